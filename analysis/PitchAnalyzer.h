@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WaveFile;
+
+// The analysis record of one transcription: settings, frequency grid, the
+// per-frame correlations, the tone events and the onsets.
+//
+// The resynthesised per-bin signals are not stored sample by sample: a value
+// at position p is the bin's resynthesis cosine at p mod frameLength times the
+// frame's correlation, so binSignals() and normalizedSignals() compute it from
+// frameAmplitudes and frameCosines on demand, with the same arithmetic.
+struct PitchAnalyzer {
+    // Rows of toneEvents.
+    enum ToneRow : std::size_t { frequencyRow = 0, startRow = 1, endRow = 2, peakRow = 3 };
+
+    std::vector<double> kernel;         // correlation kernel of the bin being analysed (frameLength)
+    std::vector<double> window;         // analysis window, every entry 1.0 (frameLength)
+    std::vector<double> binFrequencies; // grid frequencies in Hz, ascending (lastBin + 1)
+    double maxFrequency = 0.0;          // highest frequency to analyse, Hz (setting)
+    double minFrequency = 0.0;          // lowest frequency, Hz; first grid frequency (setting)
+    std::uint32_t lastBin = 0;          // index of the highest grid bin
+    std::int32_t tonesPerOctave = 0;    // grid bins per octave (setting)
+    double frameSeconds = 0.0;          // duration of one analysis frame, s (setting)
+    std::vector<std::vector<double>> frameAmplitudes; // per bin, correlation per frame (frameCount)
+    std::vector<std::vector<double>> frameCosines;    // per bin, resynthesis cosine per position in a frame
+    double globalPeak = 0.0;            // largest |binSignals| below the scanned length
+    std::vector<bool> onsetMask;        // per sample, loud (magnitude above the onset threshold)
+    std::vector<std::uint32_t> onsets;  // sample indices of the onsets, strictly ascending
+    std::array<std::vector<double>, 4> toneEvents; // frequency, start, end, peak; toneCount columns
+    std::uint32_t toneCount = 0;        // columns of toneEvents
+    std::uint32_t onsetCount = 0;       // entries of onsets
+
+    PitchAnalyzer() = default;
+    PitchAnalyzer(const PitchAnalyzer&) = delete;
+    PitchAnalyzer& operator=(const PitchAnalyzer&) = delete;
+
+    // Resynthesised signal of bin at a sample position of a resynthesised frame.
+    double binSignals(std::uint32_t bin, std::uint64_t position) const;
+    // binSignals divided by globalPeak.
+    double normalizedSignals(std::uint32_t bin, std::uint64_t position) const;
+
+    void computeBinFrequencies();
+    void makeWindow(std::uint32_t length);
+    void makeKernel(double frequency, std::uint32_t length, const WaveFile& wave);
+    void analyze(const WaveFile& wave);
+    void extractTones(std::uint32_t frameCount, std::uint32_t frameLength, std::uint32_t sampleRate);
+    void detectOnsets(const WaveFile& wave);
+};
+
+// Why the settings of analyzer cannot be analysed for wave, as a short Czech
+// text; empty when they can.
+std::string analysisSettingsProblem(const PitchAnalyzer& analyzer, const WaveFile& wave);

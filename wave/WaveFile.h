@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One loaded recording: the header fields of a RIFF/WAVE file and the signal
+// that the analysis reads, as 16-bit values of the first channel.
+struct WaveFile {
+    char chunkId[5] = {};            // last RIFF identifier read: "RIFF", then "WAVE"
+    std::uint32_t riffSize = 0;      // size field after "RIFF", stored only
+    std::uint32_t formatChunkSize = 0; // size field after "fmt ", stored only
+    std::int16_t audioFormat = 0;    // 1 = PCM; -2 (0xFFFE) = extensible with a PCM sub-format
+    std::int16_t channels = 0;       // channels interleaved in each sample frame
+    std::uint32_t sampleRate = 0;    // samples per second of one channel
+    std::uint32_t byteRate = 0;      // bytes per second, stored only
+    std::int16_t blockAlign = 0;     // bytes per sample frame, stored only
+    std::int16_t bitsPerSample = 0;  // width of one sample: 8, 16, 24 or 32
+    std::uint32_t dataSize = 0;      // size field after "data", in bytes
+    std::vector<std::int16_t> samples; // the signal, first channel, 16-bit values
+    std::uint32_t sampleCount = 0;   // number of values in samples
+
+    WaveFile() = default;
+    WaveFile(const WaveFile&) = delete;
+    WaveFile& operator=(const WaveFile&) = delete;
+
+    // Reads and checks the file at path. Throws std::runtime_error with a
+    // Czech text when the file cannot be used; writes "Error: RIFF" to
+    // standard output (and goes on) when the file does not start with RIFF.
+    void load(std::string path);
+};
