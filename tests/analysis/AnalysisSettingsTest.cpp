@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analysis/PitchAnalyzer.h"
+#include "wave/WaveFile.h"
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    double minFrequency;
+    double maxFrequency;
+    std::int32_t tonesPerOctave;
+    double frameSeconds;
+    std::uint32_t sampleRate;
+    std::string problem;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsCheckTest : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsCheckTest, SaysWhySettingsCannotBeAnalysed) {
+    PitchAnalyzer analyzer;
+    analyzer.minFrequency = GetParam().minFrequency;
+    analyzer.maxFrequency = GetParam().maxFrequency;
+    analyzer.tonesPerOctave = GetParam().tonesPerOctave;
+    analyzer.frameSeconds = GetParam().frameSeconds;
+    WaveFile wave;
+    wave.sampleRate = GetParam().sampleRate;
+    EXPECT_EQ(analysisSettingsProblem(analyzer, wave), GetParam().problem);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsCheckTest,
+    testing::Values(
+        SettingsCase{"Usual", 80, 1000, 12, 0.1, 44100, ""},
+        SettingsCase{"SingleFrequency", 440, 440, 1, 0.1, 44100, ""},
+        SettingsCase{"ZeroMinimum", 0, 1000, 12, 0.1, 44100, "Minimalni frekvence musi byt vetsi nez 0"},
+        SettingsCase{"NegativeMinimum", -5, 1000, 12, 0.1, 44100, "Minimalni frekvence musi byt vetsi nez 0"},
+        SettingsCase{"MaximumBelowMinimum", 1000, 80, 12, 0.1, 44100,
+                     "Maximalni frekvence nesmi byt mensi nez minimalni frekvence"},
+        SettingsCase{"NoTones", 80, 1000, 0, 0.1, 44100, "Pocet tonu v oktave musi byt alespon 1"},
+        SettingsCase{"NegativeTones", 80, 1000, -12, 0.1, 44100, "Pocet tonu v oktave musi byt alespon 1"},
+        SettingsCase{"NotANumber", nan, 1000, 12, 0.1, 44100, "Parametry analyzy musi byt konecna cisla"},
+        SettingsCase{"InfiniteMaximum", 80, inf, 12, 0.1, 44100, "Parametry analyzy musi byt konecna cisla"},
+        SettingsCase{"HugeGrid", 80, 1000, 2000000, 0.1, 44100, "Frekvencni mrizka by mela prilis mnoho tonu"},
+        SettingsCase{"FrameOfOneSample", 80, 1000, 12, 0.1, 10, "Ramec analyzy musi mit alespon 2 vzorky"},
+        SettingsCase{"NoSampleRate", 80, 1000, 12, 0.1, 0, "Ramec analyzy musi mit alespon 2 vzorky"},
+        SettingsCase{"FrameOfTwoSamples", 80, 1000, 12, 0.1, 20, ""},
+        SettingsCase{"FrameBeyond32Bits", 80, 1000, 12, 1e6, 44100, "Ramec analyzy je prilis dlouhy"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
