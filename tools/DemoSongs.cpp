@@ -15,6 +15,7 @@
 namespace {
 
 constexpr double gapSeconds = 0.25;
+constexpr double leadIn = 0.2; // two frames of silence
 
 // Frequencies in Hz: multiples of 5 Hz close to the equal-tempered pitches.
 constexpr double A2 = 110, C3 = 130, E3 = 165, F3 = 175, Fs3 = 185, G3 = 195, A3 = 220, B3 = 245;
@@ -42,23 +43,27 @@ std::vector<SynthNote> sequence(const std::vector<MelodyNote>& melody, double st
     return notes;
 }
 
+// Each chord held for a whole note, one after another from the lead-in.
+std::vector<SynthNote> heldChords(const std::vector<std::vector<double>>& chords, double amplitude) {
+    std::vector<SynthNote> notes;
+    for (std::size_t i = 0; i < chords.size(); ++i)
+        for (double frequency : chords[i])
+            notes.push_back({frequency, leadIn + whole * static_cast<double>(i), whole - gapSeconds, amplitude});
+    return notes;
+}
+
 const Timbre piano{{1.0, 0.3, 0.1}, 3.0};
 const Timbre lead{{1.0, 0.3, 0.1}, 6.0};
 const Timbre pad{{1.0}, 1000.0, 0.02, 0.1}; // an organ-like pad that does not fade
 
-constexpr double leadIn = 0.2; // two frames of silence
 constexpr double lastNoteExtra = 0.25; // the recording runs on after the last note
 
 // G major, D major, E minor and C major, two seconds each.
 std::vector<std::int16_t> chordRecording() {
     const std::vector<std::vector<double>> chords = {
         {G3, B3, D4}, {Fs3, A3, D4}, {G3, B3, E4}, {G3, C4, E4}};
-    std::vector<SynthNote> notes;
-    for (std::size_t i = 0; i < chords.size(); ++i)
-        for (double frequency : chords[i])
-            notes.push_back({frequency, leadIn + whole * static_cast<double>(i), whole - gapSeconds, 7500.0});
     std::vector<double> mix = silence(leadIn + whole * static_cast<double>(chords.size()) + lastNoteExtra);
-    addNotes(mix, notes, piano, demoSampleRate);
+    addNotes(mix, heldChords(chords, 7500.0), piano, demoSampleRate);
     return toSamples(mix);
 }
 
@@ -87,12 +92,8 @@ std::vector<std::int16_t> melodyOverChordsRecording() {
         {F4, quarter}, {G4, quarter}, {A4, half},
         {G4, half}, {E4, quarter}, {C4, quarter},
         {A4, whole}};
-    std::vector<SynthNote> chordNotes;
-    for (std::size_t i = 0; i < chords.size(); ++i)
-        for (double frequency : chords[i])
-            chordNotes.push_back({frequency, leadIn + whole * static_cast<double>(i), whole - gapSeconds, 1800.0});
     std::vector<double> mix = silence(leadIn + whole * static_cast<double>(chords.size()) + lastNoteExtra);
-    addNotes(mix, chordNotes, pad, demoSampleRate);
+    addNotes(mix, heldChords(chords, 1800.0), pad, demoSampleRate);
     addNotes(mix, sequence(melody, leadIn, 6500.0), lead, demoSampleRate);
     return toSamples(mix);
 }

@@ -24,24 +24,27 @@ void setOneBin(PitchAnalyzer& analyzer, double frequency) {
     analyzer.frameSeconds = 0.1;
 }
 
+// Analyses count samples of a cosine with a single bin at 500 Hz.
+void analyseCosine(PitchAnalyzer& analyzer, WaveFile& wave, std::uint32_t count, double amplitude, double phase) {
+    fillCosine(wave, count, 500, amplitude, phase);
+    setOneBin(analyzer, 500);
+    analyzer.analyze(wave);
+}
+
 // A frame of exactly 50 periods correlates to amplitude × length / 2 in
 // phase, and to nothing a quarter period out of phase: the kernel has no
 // sine part.
 TEST(FrameCorrelation, MeasuresTheCosinePartOnly) {
     WaveFile inPhase;
-    fillCosine(inPhase, 44100, 500, 1000, 0);
     PitchAnalyzer analyzer;
-    setOneBin(analyzer, 500);
-    analyzer.analyze(inPhase);
+    analyseCosine(analyzer, inPhase, 44100, 1000, 0);
     ASSERT_EQ(analyzer.frameAmplitudes.size(), 1u);
     ASSERT_EQ(analyzer.frameAmplitudes[0].size(), 10u);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(analyzer.frameAmplitudes[0][k], 2205000, 2205000 * 1e-4);
 
     WaveFile quarterShifted;
-    fillCosine(quarterShifted, 44100, 500, 1000, -pi / 2);
     PitchAnalyzer shifted;
-    setOneBin(shifted, 500);
-    shifted.analyze(quarterShifted);
+    analyseCosine(shifted, quarterShifted, 44100, 1000, -pi / 2);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(shifted.frameAmplitudes[0][k], 0, 2205000 * 1e-3);
 }
 
@@ -64,10 +67,8 @@ TEST(FrameCorrelation, LastFrameIsCorrelatedOnlyWithSamplesBeyondIt) {
     std::vector<double> firstTonesStarts;
     for (std::uint32_t r : {0u, 1u, 2u}) {
         WaveFile wave;
-        fillCosine(wave, 44100 + r, 500, 8000, 0);
         PitchAnalyzer analyzer;
-        setOneBin(analyzer, 500);
-        analyzer.analyze(wave);
+        analyseCosine(analyzer, wave, 44100 + r, 8000, 0);
         ASSERT_EQ(analyzer.frameAmplitudes[0].size(), 10u);
         EXPECT_NE(analyzer.frameAmplitudes[0][8], 0.0);
         if (r == 0)
@@ -80,20 +81,16 @@ TEST(FrameCorrelation, LastFrameIsCorrelatedOnlyWithSamplesBeyondIt) {
 
 TEST(FrameCorrelation, RecordingShorterThanAFrameGivesNothing) {
     WaveFile wave;
-    fillCosine(wave, 4000, 500, 8000, 0);
     PitchAnalyzer analyzer;
-    setOneBin(analyzer, 500);
-    analyzer.analyze(wave);
+    analyseCosine(analyzer, wave, 4000, 8000, 0);
     EXPECT_TRUE(analyzer.frameAmplitudes[0].empty());
     EXPECT_EQ(analyzer.toneCount, 0u);
 }
 
 TEST(FrameCorrelation, SilenceGivesZeroEverywhere) {
     WaveFile wave;
-    fillCosine(wave, 44100, 500, 0, 0);
     PitchAnalyzer analyzer;
-    setOneBin(analyzer, 500);
-    analyzer.analyze(wave);
+    analyseCosine(analyzer, wave, 44100, 0, 0);
     for (double a : analyzer.frameAmplitudes[0]) EXPECT_EQ(a, 0.0);
     EXPECT_EQ(analyzer.binSignals(0, 1234), 0.0);
     EXPECT_EQ(analyzer.globalPeak, 0.0);
@@ -105,10 +102,8 @@ TEST(FrameCorrelation, SilenceGivesZeroEverywhere) {
 // factors of the cosine argument taken in another order give other doubles.
 TEST(FrameCorrelation, BinSignalIsTheFrameCosineScaledByTheCorrelation) {
     WaveFile wave;
-    fillCosine(wave, 44100, 500, 1000, 0.3);
     PitchAnalyzer analyzer;
-    setOneBin(analyzer, 500);
-    analyzer.analyze(wave);
+    analyseCosine(analyzer, wave, 44100, 1000, 0.3);
     for (std::uint64_t p : {0ull, 10ull, 13ull, 4409ull, 4423ull, 17777ull}) {
         const double j = static_cast<double>(p % 4410);
         const double expected = std::cos(j * 6.2831853072 * 500.0 / 44100.0) * analyzer.frameAmplitudes[0][p / 4410];
