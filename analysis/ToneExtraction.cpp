@@ -36,31 +36,22 @@ public:
 
     // First position p >= from with a loud magnitude and p < end, or end.
     std::uint64_t nextLoud(std::uint64_t from, std::uint64_t end) const {
-        std::uint64_t p = from;
-        while (p < end) {
-            const std::uint64_t frame = p / frameLength_;
-            const std::uint64_t frameEnd = std::min(end, (frame + 1) * frameLength_);
-            if (std::fabs(amplitudes_[frame]) >= loud_) {
-                for (; p < frameEnd; ++p)
-                    if (magnitude(p) >= loud_) return p;
-            }
-            p = frameEnd;
-        }
-        return end;
+        std::uint64_t found = end;
+        forEachInLoudFrames(from, end, [&](std::uint64_t p) {
+            if (magnitude(p) < loud_) return true;
+            found = p;
+            return false;
+        });
+        return found;
     }
 
     // Largest magnitude in [from, end) among the loud ones; 0 when none is loud.
     double loudestIn(std::uint64_t from, std::uint64_t end) const {
         double loudest = 0.0;
-        std::uint64_t p = from;
-        while (p < end) {
-            const std::uint64_t frame = p / frameLength_;
-            const std::uint64_t frameEnd = std::min(end, (frame + 1) * frameLength_);
-            if (std::fabs(amplitudes_[frame]) >= loud_) {
-                for (; p < frameEnd; ++p) loudest = std::max(loudest, magnitude(p));
-            }
-            p = frameEnd;
-        }
+        forEachInLoudFrames(from, end, [&](std::uint64_t p) {
+            loudest = std::max(loudest, magnitude(p));
+            return true;
+        });
         return loudest >= loud_ ? loudest : 0.0;
     }
 
@@ -72,6 +63,22 @@ public:
     std::uint64_t scanLength() const { return scanLength_; }
 
 private:
+    // Calls visit(p) in ascending order for the positions of [from, end) that
+    // lie in frames loud enough to hold a loud position, until visit returns false.
+    template <typename Visit>
+    void forEachInLoudFrames(std::uint64_t from, std::uint64_t end, Visit visit) const {
+        std::uint64_t p = from;
+        while (p < end) {
+            const std::uint64_t frame = p / frameLength_;
+            const std::uint64_t frameEnd = std::min(end, (frame + 1) * frameLength_);
+            if (std::fabs(amplitudes_[frame]) >= loud_) {
+                for (; p < frameEnd; ++p)
+                    if (!visit(p)) return;
+            }
+            p = frameEnd;
+        }
+    }
+
     const std::vector<double>& amplitudes_;
     const std::vector<double>& cosines_;
     std::uint64_t frameLength_;
