@@ -1,4 +1,5 @@
 #include <cmath>
+#include <sstream>
 
 #include "analysis/PitchAnalyzer.h"
 #include "wave/WaveFile.h"
@@ -29,5 +30,14 @@ std::string analysisSettingsProblem(const PitchAnalyzer& analyzer, const WaveFil
     const double frameLength = static_cast<double>(wave.sampleRate) * analyzer.frameSeconds;
     if (!(frameLength >= 2.0)) return "Ramec analyzy musi mit alespon 2 vzorky";
     if (!(frameLength <= maxFrameLength)) return "Ramec analyzy je prilis dlouhy";
+    // Above half the sample rate a bin only meets mirror images of lower
+    // tones and would add notes that were never played.
+    const double highestHeld = static_cast<double>(wave.sampleRate) / 2.0;
+    if (analyzer.maxFrequency > highestHeld) {
+        std::ostringstream text;
+        text << "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy "
+             << highestHeld << " Hz";
+        return text.str();
+    }
     return {};
 }

@@ -1,14 +1,16 @@
 #include "dialogue/Dialogue.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 
-#include "analysis/PitchAnalyzer.h"
+#include "core/Transcription.h"
 #include "dialogue/ParameterFile.h"
 #include "dialogue/SongCatalogue.h"
-#include "midi/MidiWriter.h"
+#include "output/FileWriting.h"
+#include "output/MidiOutput.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -17,6 +19,7 @@ const std::string dashLine(108, '-');
 
 constexpr std::uint32_t ownRecordingChoice = 4;
 constexpr double ownRecordingFrameSeconds = 0.1;
+const char* const catalogueFolder = "Databaze_rytmus";
 
 // Exit statuses when standard input ends: at the menu and at the closing
 // question the user simply leaves; inside the questions of an own recording
@@ -91,13 +94,13 @@ std::uint32_t Dialogue::askChoice() {
     return *choice;
 }
 
-void Dialogue::askOwnRecording(PitchAnalyzer& analyzer, std::string& wavePath, std::string& outputName) {
+void Dialogue::askOwnRecording(TranscriptionSettings& settings, std::string& wavePath, std::string& outputName) {
     wavePath = ask<std::string>("Zadejte cestu k souboru WAVE: ", leftInsidePass);
     outputName = ask<std::string>("Zadejte nazev vysledneho MIDI souboru: ", leftInsidePass);
-    analyzer.minFrequency = ask<double>("Zadejte minimalni analyzovanou frekvenci [Hz]: ", leftInsidePass);
-    analyzer.maxFrequency = ask<double>("Zadejte maximalni analyzovanou frekvenci [Hz]: ", leftInsidePass);
-    analyzer.tonesPerOctave = ask<std::int32_t>("Zadejte pocet pocitanych tonu v jedne oktave: ", leftInsidePass);
-    analyzer.frameSeconds = ownRecordingFrameSeconds;
+    settings.minFrequency = ask<double>("Zadejte minimalni analyzovanou frekvenci [Hz]: ", leftInsidePass);
+    settings.maxFrequency = ask<double>("Zadejte maximalni analyzovanou frekvenci [Hz]: ", leftInsidePass);
+    settings.tonesPerOctave = ask<std::int32_t>("Zadejte pocet pocitanych tonu v jedne oktave: ", leftInsidePass);
+    settings.frameSeconds = ownRecordingFrameSeconds;
 }
 
 bool Dialogue::askAnotherSong() {
@@ -107,10 +110,37 @@ bool Dialogue::askAnotherSong() {
     return answer == 'A';
 }
 
+// Started outside the project folder the catalogue cannot be found; say
+// where it is looked for.
+void Dialogue::explainCatalogueFolder() {
+    std::error_code error;
+    if (std::filesystem::is_directory(catalogueFolder, error)) return;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    out_ << "Vestavene skladby se hledaji ve slozce " << catalogueFolder << "/ v pracovni slozce "
+         << here.string() << "; prikaz make run spousti program ve slozce projektu" << std::endl;
+}
+
+// Writes the MIDI file unless it would replace the recording itself, and
+// announces the file only when it exists.
+void Dialogue::writeMidi(const std::string& outputName, const std::string& midiBytes, const std::string& wavePath) {
+    const FileWriteResult result = writeFileReplacing(outputName, midiBytes, wavePath);
+    if (result.failure == FileWriteResult::Failure::wouldReplaceInput) {
+        out_ << "Soubor MIDI " << outputName << " by prepsal vstupni nahravku, proto se nevytvoril" << std::endl;
+        return;
+    }
+    if (result.failure == FileWriteResult::Failure::open) out_ << "Error: Open file" << std::endl;
+    if (result.failure == FileWriteResult::Failure::write) out_ << "Error: Write file" << std::endl;
+    if (!result.ok()) {
+        out_ << "Soubor MIDI " << outputName << " se nepodarilo vytvorit: " << writeFailureReason(result) << std::endl;
+        return;
+    }
+    out_ << "Vytvoreni MIDI souboru " << outputName << " je u konce" << std::endl;
+}
+
 // The objects of a pass are locals created in this order and destroyed in
 // reverse at its end, so nothing of one pass reaches the next.
 Dialogue::PassEnd Dialogue::runPass(std::uint32_t choice) {
-    PitchAnalyzer analyzer;
+    TranscriptionSettings settings;
     std::string parameterPath;
     std::string wavePath;
     std::string outputName;
@@ -121,33 +151,31 @@ Dialogue::PassEnd Dialogue::runPass(std::uint32_t choice) {
         parameterPath = song.parameterPath;
         outputName = song.outputName;
     } else {
-        askOwnRecording(analyzer, wavePath, outputName);
+        askOwnRecording(settings, wavePath, outputName);
     }
     WaveFile wave;
     std::ifstream parameterReader;
     if (fromCatalogue) {
         parameterReader.open(parameterPath);
-        if (!readParameterFile(parameterReader, analyzer)) {
-            out_ << "Parametry skladby se nepodarilo nacist ze souboru " << parameterPath << std::endl
-                 << std::endl;
+        if (!readParameterFile(parameterReader, settings)) {
+            out_ << "Parametry skladby se nepodarilo nacist ze souboru " << parameterPath << std::endl;
+            explainCatalogueFolder();
+            out_ << std::endl;
             return PassEnd::backToMenu;
         }
     }
-    wave.load(wavePath);
-    if (const std::string problem = analysisSettingsProblem(analyzer, wave); !problem.empty()) {
+    wave.load(wavePath, out_);
+    if (const std::string problem = transcriptionSettingsProblem(wave, settings); !problem.empty()) {
         out_ << problem << std::endl << std::endl;
         return PassEnd::backToMenu;
     }
 
     out_ << dashLine << std::endl
          << "WAVE soubor se skladbou " << wavePath << " se nacetl a prave se analyzuje" << std::endl;
-    analyzer.analyze(wave);
-    analyzer.detectOnsets(wave);
+    const Transcription transcription = transcribe(wave, settings);
     out_ << "Analyza skladby " << wavePath << " je u konce a vytvari se soubor MIDI s analyzovanymi notami"
          << std::endl;
-    const MidiWriter writer(outputName.c_str(), analyzer, wave);
-    out_ << "Vytvoreni MIDI souboru " << outputName << " je u konce" << std::endl
-         << dashLine << std::endl
-         << std::endl;
+    writeMidi(outputName, midiFileBytes(transcription), wavePath);
+    out_ << dashLine << std::endl << std::endl;
     return askAnotherSong() ? PassEnd::nextPass : PassEnd::quit;
 }

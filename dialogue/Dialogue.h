@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-struct PitchAnalyzer;
+struct TranscriptionSettings;
 
 // The console dialogue: a loop of passes, each of which lets the user pick a
 // catalogue song or an own recording, transcribes it to a MIDI file and asks
@@ -23,8 +23,10 @@ private:
 
     PassEnd runPass(std::uint32_t choice);
     std::uint32_t askChoice();
-    void askOwnRecording(PitchAnalyzer& analyzer, std::string& wavePath, std::string& outputName);
+    void askOwnRecording(TranscriptionSettings& settings, std::string& wavePath, std::string& outputName);
     bool askAnotherSong();
+    void writeMidi(const std::string& outputName, const std::string& midiBytes, const std::string& wavePath);
+    void explainCatalogueFolder();
 
     // Writes prompt and reads a T, repeating the prompt while the answer
     // cannot be read as a T.

@@ -1,11 +1,11 @@
 #include "dialogue/ParameterFile.h"
 
-#include "analysis/PitchAnalyzer.h"
+#include "core/Transcription.h"
 
-bool readParameterFile(std::istream& in, PitchAnalyzer& analyzer) {
+bool readParameterFile(std::istream& in, TranscriptionSettings& settings) {
     // Which character separates the values does not matter; it is thrown away.
     char separator = 0;
-    in >> analyzer.maxFrequency >> separator >> analyzer.minFrequency >> separator >>
-        analyzer.tonesPerOctave >> separator >> analyzer.frameSeconds;
+    in >> settings.maxFrequency >> separator >> settings.minFrequency >> separator >> settings.tonesPerOctave >>
+        separator >> settings.frameSeconds;
     return !in.fail();
 }

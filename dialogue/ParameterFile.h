@@ -2,10 +2,10 @@
 
 #include <istream>
 
-struct PitchAnalyzer;
+struct TranscriptionSettings;
 
-// Reads the four settings of a catalogue song into analyzer: maximum and
+// Reads the four settings of a catalogue song: maximum and
 // minimum frequency, tones per octave and frame seconds, each value followed
 // by one separator character (white space before values and separators is
 // skipped). Returns false when any of the four cannot be read.
-bool readParameterFile(std::istream& in, PitchAnalyzer& analyzer);
+bool readParameterFile(std::istream& in, TranscriptionSettings& settings);

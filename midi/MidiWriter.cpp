@@ -1,12 +1,9 @@
 #include "midi/MidiWriter.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 
-#include <unistd.h>
+#include "output/FileWriting.h"
 
 namespace {
 
@@ -22,13 +19,6 @@ constexpr std::size_t trackDataOffset = 22;
 // The low eight bits of the value's integer part.
 unsigned char toByte(double value) {
     return static_cast<unsigned char>(static_cast<long long>(value) & 0xFF);
-}
-
-// A note is written only when its value truncates to a key 0 to 127: a
-// frequency that the key table left in place (or NaN) would otherwise put a
-// status byte into the note data.
-bool isWritableKey(double note) {
-    return note > -1.0 && note < 128.0;
 }
 
 void appendBigEndian(std::vector<unsigned char>& bytes, std::uint32_t value, int width) {
@@ -71,42 +61,13 @@ std::vector<unsigned char> trackBytes(const std::array<std::vector<double>, 4>& 
     return bytes;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Creates a new file beside path, so that a failed write never replaces a
-// good file of that name. Empty name when none can be created.
-std::string createTemporaryBeside(const std::string& path, std::FILE*& file) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        file = std::fopen(name.c_str(), "wbx");
-        if (file) return name;
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
-
-// Writes bytes to path through a temporary file that replaces it only when
-// everything was written.
-void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* raw = nullptr;
-    const std::string temporary = createTemporaryBeside(path, raw);
-    if (temporary.empty()) {
-        std::cout << "Error: Open file" << std::endl;
-        return;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
-    const bool closed = std::fclose(raw) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::cout << "Error: Write file" << std::endl;
-    }
-}
-
 } // namespace
 
-MidiWriter::MidiWriter(const char* path, const PitchAnalyzer& analyzer, const WaveFile& wave) {
+bool isWritableKey(double note) {
+    return note > -1.0 && note < 128.0;
+}
+
+MidiWriter::MidiWriter(const PitchAnalyzer& analyzer, const WaveFile& wave) {
     std::memcpy(headerChunkId, "MThd", 5);
     std::memcpy(trackChunkId, "MTrk", 5);
     headerLength = 6;
@@ -115,9 +76,16 @@ MidiWriter::MidiWriter(const char* path, const PitchAnalyzer& analyzer, const Wa
     division = 20;
     buildScore(analyzer, wave);
     filterNeighbours();
+    trackLength = static_cast<std::uint32_t>(fileBytes().size() - trackDataOffset);
+}
+
+MidiWriter::MidiWriter(const char* path, const PitchAnalyzer& analyzer, const WaveFile& wave)
+    : MidiWriter(analyzer, wave) {
     const std::vector<unsigned char> bytes = fileBytes();
-    trackLength = static_cast<std::uint32_t>(bytes.size() - trackDataOffset);
-    writeFile(path, bytes);
+    const FileWriteResult result =
+        writeFileReplacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (result.failure == FileWriteResult::Failure::open) std::cout << "Error: Open file" << std::endl;
+    if (result.failure == FileWriteResult::Failure::write) std::cout << "Error: Write file" << std::endl;
 }
 
 std::vector<unsigned char> MidiWriter::fileBytes() const {

@@ -30,7 +30,13 @@ struct MidiWriter {
     std::array<std::vector<double>, 4> events;       // note, delta, duration, onsetIndex of written notes
     std::vector<std::uint32_t> noteSpans;            // samples from each onset to the next or to the end
     std::int32_t eventCount = 0;                     // columns of events
+    std::vector<double> scoreFrequencies;            // grid frequency of each score column, Hz
+    std::vector<std::uint32_t> eventColumns;         // score column of each event
 
+    // Builds the score and the event list; writes nothing.
+    MidiWriter(const PitchAnalyzer& analyzer, const WaveFile& wave);
+    // Builds them and writes the file at path, reporting a failure on
+    // standard output ("Error: Open file", "Error: Write file").
     MidiWriter(const char* path, const PitchAnalyzer& analyzer, const WaveFile& wave);
     MidiWriter(const MidiWriter&) = delete;
     MidiWriter& operator=(const MidiWriter&) = delete;
@@ -46,3 +52,8 @@ struct MidiWriter {
 // MIDI key of a frequency by the fixed frequency-to-key table, or the
 // frequency itself when no row of the table holds it.
 double keyForFrequency(double frequency);
+
+// A note is written only when its value truncates to a key 0 to 127: a value
+// that is no key (NaN) or one of 128 or more would put a status byte into the
+// note data.
+bool isWritableKey(double note);

@@ -85,10 +85,12 @@ void MidiWriter::filterNeighbours() {
     for (std::uint32_t c = 0; c < noteCount; ++c)
         if (!isDropped(c)) ++survivors;
     for (std::size_t row = 0; row < events.size(); ++row) events[row].assign(survivors, 0.0);
+    eventColumns.assign(survivors, 0);
     eventCount = 0;
     for (std::uint32_t c = 0; c < noteCount; ++c) {
         if (isDropped(c)) continue;
         for (std::size_t row = 0; row < events.size(); ++row) events[row][eventCount] = score[row][c];
+        eventColumns[eventCount] = c;
         ++eventCount;
     }
 }

@@ -99,8 +99,13 @@ const std::array<KeyRange, 91> keyRanges = {{
     {4566.774, 4838.324, 110},
 }};
 
-double keyForFrequency(double frequency) {
+std::optional<int> tableKey(double frequency) {
     for (const KeyRange& range : keyRanges)
         if (range.lower < frequency && frequency < range.upper) return range.key;
-    return frequency;
+    return std::nullopt;
+}
+
+double keyForFrequency(double frequency) {
+    const std::optional<int> key = tableKey(frequency);
+    return key ? *key : frequency;
 }

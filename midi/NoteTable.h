@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 // One row of the frequency-to-key table: frequencies strictly between the
 // bounds (Hz) belong to the key.
@@ -14,3 +15,6 @@ struct KeyRange {
 // around their pitch; from key 35 on the ranges are contiguous but for small
 // gaps, and keys 105 and 106 overlap, where the first row wins.
 extern const std::array<KeyRange, 91> keyRanges;
+
+// Key of the first row that strictly holds frequency; none between the rows.
+std::optional<int> tableKey(double frequency);

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "analysis/PitchAnalyzer.h"
 #include "midi/MidiWriter.h"
+#include "midi/NoteTable.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -100,5 +102,12 @@ void MidiWriter::buildScore(const PitchAnalyzer& analyzer, const WaveFile& wave)
         ++noteCount;
     }
 
-    for (std::uint32_t c = 0; c < noteCount; ++c) score[noteRow][c] = keyForFrequency(score[noteRow][c]);
+    // A frequency between the rows of the key table is no key. Kept in hertz
+    // it could pass for one (56.6 Hz would sound as key 56), so it becomes
+    // NaN, which is never written and neighbours no key.
+    scoreFrequencies.assign(score[noteRow].begin(), score[noteRow].begin() + noteCount);
+    for (std::uint32_t c = 0; c < noteCount; ++c) {
+        const std::optional<int> key = tableKey(score[noteRow][c]);
+        score[noteRow][c] = key ? static_cast<double>(*key) : std::numeric_limits<double>::quiet_NaN();
+    }
 }

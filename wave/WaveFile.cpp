@@ -154,12 +154,16 @@ void readFirstChannel(ByteReader& reader, std::vector<std::int16_t>& samples,
 } // namespace
 
 void WaveFile::load(std::string path) {
+    load(path, std::cout);
+}
+
+void WaveFile::load(const std::string& path, std::ostream& warnings) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw std::runtime_error(cannotOpenText);
     ByteReader reader(file.get());
 
     readIdentifier(reader, chunkId);
-    if (std::strcmp(chunkId, "RIFF") != 0) std::cout << "Error: RIFF" << std::endl;
+    if (std::strcmp(chunkId, "RIFF") != 0) warnings << "Error: RIFF" << std::endl;
     reader.field(riffSize);
     readIdentifier(reader, chunkId);
     if (std::strcmp(chunkId, "WAVE") != 0) throw std::runtime_error(notWaveText);

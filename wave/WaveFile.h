@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -28,4 +29,6 @@ struct WaveFile {
     // Czech text when the file cannot be used; writes "Error: RIFF" to
     // standard output (and goes on) when the file does not start with RIFF.
     void load(std::string path);
+    // The same, with the "Error: RIFF" warning going to warnings.
+    void load(const std::string& path, std::ostream& warnings);
 };

@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HugeGrid", 80, 1000, 2000000, 0.1, 44100, "Frekvencni mrizka by mela prilis mnoho tonu"},
         SettingsCase{"FrameOfOneSample", 80, 1000, 12, 0.1, 10, "Ramec analyzy musi mit alespon 2 vzorky"},
         SettingsCase{"NoSampleRate", 80, 1000, 12, 0.1, 0, "Ramec analyzy musi mit alespon 2 vzorky"},
-        SettingsCase{"FrameOfTwoSamples", 80, 1000, 12, 0.1, 20, ""},
+        SettingsCase{"FrameOfTwoSamples", 8, 10, 12, 0.1, 20, ""},
+        SettingsCase{"MaximumAtHalfTheRate", 80, 22050, 12, 0.1, 44100, ""},
+        SettingsCase{"MaximumAboveHalfTheRate", 80, 22050.5, 12, 0.1, 44100,
+                     "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 22050 Hz"},
+        SettingsCase{"HalfOfAnOddRate", 80, 4000, 12, 0.1, 7999,
+                     "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 3999.5 Hz"},
         SettingsCase{"FrameBeyond32Bits", 80, 1000, 12, 1e6, 44100, "Ramec analyzy je prilis dlouhy"}),
     [](const auto& info) { return std::string(info.param.name); });
 

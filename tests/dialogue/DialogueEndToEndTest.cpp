@@ -53,7 +53,7 @@ protected:
     ProgramRun run(const std::string& input) {
         dir.write("input.txt", input);
         const std::string command = "cd '" + dir.path().string() + "' && '" TRANSCRIBE_PROGRAM
-                                    "' extra arguments < input.txt > output.txt 2> errors.txt";
+                                    "' < input.txt > output.txt 2> errors.txt";
         const int status = std::system(command.c_str());
         ProgramRun result{readFileBytes(dir.file("output.txt")), readFileBytes(dir.file("errors.txt")),
                    WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -146,6 +146,7 @@ class TranscriptTest : public DialogueTest, public testing::WithParamInterface<T
 
 TEST_P(TranscriptTest, WritesExactlyTheExpectedTranscript) {
     if (GetParam().catalogue) installCatalogue();
+    if (std::string(GetParam().name) == "DamagedParameterFile") dir.write("Databaze_rytmus/Stay_With_Me.txt", "450;");
     const ProgramRun result = run(GetParam().input);
     EXPECT_EQ(result.output, GetParam().output);
     EXPECT_EQ(result.status, GetParam().status);
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"EndOfInputAtTheClosingQuestion", true, "3\n", chordsPass + "\n", 0},
         TranscriptCase{"EndOfInputInsideTheOwnRecordingQuestions", false, "4\nnahravka.wav",
                        menu + askPath + askName + "\n", 1},
-        TranscriptCase{"MissingParameterFile", false, "1\n",
+        TranscriptCase{"DamagedParameterFile", true, "1\n",
                        menu + "Parametry skladby se nepodarilo nacist ze souboru Databaze_rytmus/Stay_With_Me.txt\n\n" +
                            menu,
                        0}),
@@ -189,6 +190,72 @@ TEST_F(DialogueTest, SettingsThatCannotBeAnalysedLeadBackToTheMenu) {
                                  "Maximalni frekvence nesmi byt mensi nez minimalni frekvence\n\n" + menu);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("vysledek.mid")));
+}
+
+// Answers that once lost the recording, announced a file that was never
+// written or analysed frequencies the recording cannot hold.
+struct ProtectionCase {
+    const char* name;
+    std::string answers;   // path, MIDI name and the three settings
+    std::string afterQuestions; // what follows the questions up to the closing question
+    bool midiWritten;
+};
+
+void PrintTo(const ProtectionCase& c, std::ostream* os) { *os << c.name; }
+
+class ProtectionTest : public DialogueTest, public testing::WithParamInterface<ProtectionCase> {};
+
+const std::string analysisReports = dashes + "\n" + "WAVE soubor se skladbou nahravka.wav se nacetl a prave se analyzuje\n" +
+                                    "Analyza skladby nahravka.wav je u konce a vytvari se soubor MIDI s analyzovanymi notami\n";
+
+TEST_P(ProtectionTest, KeepsTheRecordingAndTellsTheTruth) {
+    writeOwnRecording("nahravka.wav");
+    const std::string recording = readFileBytes(dir.file("nahravka.wav"));
+    const ProgramRun result = run("4\n" + GetParam().answers + "\nN\n");
+    EXPECT_EQ(result.output, menu + ownRecordingQuestions + GetParam().afterQuestions + closingQuestion);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFileBytes(dir.file("nahravka.wav")), recording) << "the recording is intact";
+    EXPECT_EQ(std::filesystem::exists(dir.file("vysledek.mid")), GetParam().midiWritten);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProtectionTest,
+    testing::Values(
+        ProtectionCase{"RecordingAsMidiName", "nahravka.wav nahravka.wav 80 1000 12",
+                       analysisReports + "Soubor MIDI nahravka.wav by prepsal vstupni nahravku, proto se nevytvoril\n" +
+                           dashes + "\n\n",
+                       false},
+        ProtectionCase{"RecordingSpelledAnotherWay", "nahravka.wav ./nahravka.wav 80 1000 12",
+                       analysisReports + "Soubor MIDI ./nahravka.wav by prepsal vstupni nahravku, proto se nevytvoril\n" +
+                           dashes + "\n\n",
+                       false},
+        ProtectionCase{"MissingOutputFolder", "nahravka.wav chybi/vysledek.mid 80 1000 12",
+                       analysisReports + "Error: Open file\n" +
+                           "Soubor MIDI chybi/vysledek.mid se nepodarilo vytvorit: slozka neexistuje\n" + dashes + "\n\n",
+                       false},
+        ProtectionCase{"MaximumAtHalfTheRate", "nahravka.wav vysledek.mid 80 22050 12",
+                       reports("nahravka.wav", "vysledek.mid"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogueTest, MaximumAboveHalfTheRateIsRefused) {
+    writeOwnRecording("nahravka.wav");
+    const ProgramRun result = run("4\nnahravka.wav vysledek.mid 80 30000 12\n");
+    EXPECT_EQ(result.output,
+              menu + ownRecordingQuestions +
+                  "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 22050 Hz\n\n" +
+                  menu);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vysledek.mid")));
+}
+
+TEST_F(DialogueTest, CatalogueOutsideTheProjectFolderIsExplained) {
+    const ProgramRun result = run("1\n");
+    const std::string here = std::filesystem::canonical(dir.path()).string();
+    EXPECT_EQ(result.output,
+              menu + "Parametry skladby se nepodarilo nacist ze souboru Databaze_rytmus/Stay_With_Me.txt\n" +
+                  "Vestavene skladby se hledaji ve slozce Databaze_rytmus/ v pracovni slozce " + here +
+                  "; prikaz make run spousti program ve slozce projektu\n\n" + menu);
 }
 
 } // namespace

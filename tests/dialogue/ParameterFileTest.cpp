@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "analysis/PitchAnalyzer.h"
+#include "core/Transcription.h"
 #include "dialogue/ParameterFile.h"
 
 namespace {
@@ -23,7 +23,7 @@ class ParameterFileTest : public testing::TestWithParam<ParameterCase> {};
 
 TEST_P(ParameterFileTest, ReadsFourValuesWithOneSeparatorBetweenThem) {
     std::istringstream in(GetParam().text);
-    PitchAnalyzer analyzer;
+    TranscriptionSettings analyzer;
     EXPECT_EQ(readParameterFile(in, analyzer), GetParam().readable);
     if (!GetParam().readable) return;
     EXPECT_EQ(analyzer.maxFrequency, GetParam().maxFrequency);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "midi/MidiWriter.h"
+#include "support/MidiDecoder.h"
 #include "support/TempDir.h"
 #include "MidiFixture.h"
 
@@ -93,6 +96,22 @@ TEST(NoteValues, LowerWindowBoundMayFallBelowZero) {
     const TempDir dir;
     const MidiWriter writer(dir.file("out.mid").c_str(), recording.analyzer, recording.wave);
     EXPECT_EQ(scoreNotes(writer), (std::vector<Note>{{40, 1}}));
+}
+
+// 56.6 Hz (55 Hz at 24 tones per octave, one step up) lies between the
+// narrow windows of keys 33 and 34: no key, so it is not written, and it
+// does not count as key 56's neighbour. 55.0 Hz lies inside key 33's window.
+TEST(NoteValues, FrequencyBetweenKeyWindowsIsLeftOut) {
+    const double between = 55.0 * std::pow(2.0, 1.0 / 24.0);
+    AnalysedRecording recording({0}, 100000, {{55.0, 0, 50000, 0.5}, {between, 0, 50000, 0.9}, {208.0, 0, 50000, 0.4}});
+    const TempDir dir;
+    const MidiWriter writer(dir.file("out.mid").c_str(), recording.analyzer, recording.wave);
+    ASSERT_EQ(writer.noteCount, 3u);
+    EXPECT_EQ(writer.score[MidiWriter::noteRow][0], 33.0);
+    EXPECT_TRUE(std::isnan(writer.score[MidiWriter::noteRow][1]));
+    EXPECT_EQ(writer.score[MidiWriter::noteRow][2], 56.0);
+    const DecodedMidi midi = decodeMidi(readFileBytes(dir.file("out.mid")));
+    EXPECT_EQ(midi.notes, (std::vector<DecodedNote>{{33, 2, 80}, {56, 2, 80}}));
 }
 
 } // namespace

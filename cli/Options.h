@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Transcription.h"
+#include "output/PictureOutput.h"
+
+enum class NotesFormat { json, csv };
+
+// What the command was asked to do.
+struct CommandOptions {
+    std::vector<std::string> inputs;
+    std::string output;                 // empty: beside each input
+    TranscriptionSettings settings;
+    std::optional<NotesFormat> notes;
+    std::optional<PictureFormat> plot;
+    unsigned jobs = 0;                  // 0: the number of cores
+    bool quiet = false;
+};
+
+// Where one input's files go.
+struct OutputPaths {
+    std::string midi;
+    std::string notes; // empty when no notes are asked for
+    std::string plot;  // empty when no picture is asked for
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/Transcription.h"
+
+// The analysis for real recordings: phase-invariant strength per bin on a
+// short hop, onsets from the rise of that strength, partials suppressed,
+// notes in real time.
+Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSettings& settings);

@@ -1,0 +1,26 @@
+#include <array>
+
+#include "analysis/PitchAnalyzer.h"
+#include "core/ClassicTranscription.h"
+#include "core/EnhancedTranscription.h"
+#include "core/Transcription.h"
+
+std::string transcriptionSettingsProblem(const WaveFile& wave, const TranscriptionSettings& settings) {
+    PitchAnalyzer analyzer;
+    analyzer.minFrequency = settings.minFrequency;
+    analyzer.maxFrequency = settings.maxFrequency;
+    analyzer.tonesPerOctave = settings.tonesPerOctave;
+    analyzer.frameSeconds = settings.frameSeconds;
+    return analysisSettingsProblem(analyzer, wave);
+}
+
+Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings) {
+    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(wave, settings);
+    return classicTranscription(wave, settings);
+}
+
+std::string keyName(int key) {
+    static const std::array<const char*, 12> names = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int octave = key / 12 - 1;
+    return names[static_cast<std::size_t>(key % 12)] + std::to_string(octave);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// How writing a file ended. A failed write leaves no file and no half file:
+// the bytes go to a temporary file beside the target, which replaces the
+// target only when everything was written.
+struct FileWriteResult {
+    enum class Failure { none, open, write, wouldReplaceInput };
+    Failure failure = Failure::none;
+    int error = 0; // errno of the failing call (open or write)
+
+    bool ok() const { return failure == Failure::none; }
+};
+
+// Writes bytes to path. When protectedPath names an existing file that is
+// the same file as path (by device and inode, so any spelling is caught),
+// nothing is written: the output would replace its own input.
+FileWriteResult writeFileReplacing(const std::string& path, std::string_view bytes,
+                                   const std::string& protectedPath = {});
+
+// Why a write failed, as a short Czech text without diacritics.
+std::string writeFailureReason(const FileWriteResult& result);
