@@ -1,0 +1,219 @@
+// Runs the built command in a fresh folder with generated recordings and
+// checks its exit status, its messages and the files it writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/MidiDecoder.h"
+#include "support/TempDir.h"
+#include "tools/Synth.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    std::string output;
+    std::string errors;
+    int status;
+};
+
+class CommandLineTest : public testing::Test {
+protected:
+    CommandRun run(const std::string& arguments, const std::string& input = "") {
+        dir.write("input.txt", input);
+        const std::string command = "cd '" + dir.path().string() + "' && '" WAV2MIDI_PROGRAM "' " + arguments +
+                                    " < input.txt > output.txt 2> errors.txt";
+        const int status = std::system(command.c_str());
+        return {readFileBytes(dir.file("output.txt")), readFileBytes(dir.file("errors.txt")),
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    // A chord, then a melody note: A3 + C#4 + E4, then A4.
+    void writeRecording(const std::string& name, double amplitude = 6000) {
+        std::vector<double> mix(3 * 22050, 0.0);
+        addNotes(mix,
+                 {{220, 0.2, 1.0, amplitude}, {277, 0.2, 1.0, amplitude}, {330, 0.2, 1.0, amplitude},
+                  {440, 1.6, 1.0, amplitude * 1.5}},
+                 Timbre{{1.0, 0.2}, 2.0}, 22050);
+        ASSERT_TRUE(writeMonoWave(dir.file(name), toSamples(mix), 22050));
+    }
+
+    std::string bytes(const std::string& name) const { return readFileBytes(dir.file(name)); }
+    bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
+
+    TempDir dir;
+};
+
+// The dialogue writes the reference MIDI file for the same recording and settings.
+TEST_F(CommandLineTest, MidiEqualsTheDialoguesFile) {
+    writeRecording("rec.wav");
+    const CommandRun dialogue = run("", "4\nrec.wav dialog.mid 80 1000 24\nN\n");
+    ASSERT_EQ(dialogue.status, 0);
+    const CommandRun command = run("--min 80 --max 1000 --tones 24 rec.wav");
+    EXPECT_EQ(command.status, 0);
+    EXPECT_EQ(command.errors, "");
+    EXPECT_EQ(command.output, "");
+    ASSERT_TRUE(exists("rec.mid"));
+    EXPECT_EQ(bytes("rec.mid"), bytes("dialog.mid"));
+    EXPECT_FALSE(decodeMidi(bytes("rec.mid")).notes.empty());
+}
+
+struct OptionCase {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::vector<std::string> written;
+    std::string errorText; // a part of standard error; empty: nothing there
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionTest : public CommandLineTest, public testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionTest, WritesTheFilesAndExitsWithItsStatus) {
+    writeRecording("a.wav");
+    writeRecording("b.wav");
+    dir.write("broken.wav", "RIFF\x04\x00\x00\x00WAVX");
+    dir.write("plain", "not a folder");
+    const CommandRun result = run(GetParam().arguments);
+    EXPECT_EQ(result.status, GetParam().status) << result.errors;
+    for (const std::string& name : GetParam().written) EXPECT_TRUE(exists(name)) << name;
+    if (GetParam().errorText.empty()) {
+        EXPECT_EQ(result.errors, "");
+    } else {
+        EXPECT_NE(result.errors.find(GetParam().errorText), std::string::npos) << result.errors;
+    }
+    if (GetParam().status == 2) EXPECT_FALSE(exists("a.mid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionTest,
+    testing::Values(
+        OptionCase{"Defaults", "a.wav", 0, {"a.mid"}, ""},
+        OptionCase{"OutputFile", "-o out.mid a.wav", 0, {"out.mid"}, ""},
+        OptionCase{"EachSetting", "--min 100 --max 2000 --tones 36 --frame 0.05 -q a.wav", 0, {"a.mid"}, ""},
+        OptionCase{"NotesAndPictureBesideTheMidi", "-o out.mid --notes csv --plot svg a.wav", 0,
+                   {"out.mid", "out.csv", "out.svg"}, ""},
+        OptionCase{"SeveralIntoAFolder", "-o made/here --notes json --plot png a.wav b.wav", 0,
+                   {"made/here/a.mid", "made/here/b.mid", "made/here/a.json", "made/here/b.png"}, ""},
+        OptionCase{"BrokenInputAmongGoodOnes", "a.wav broken.wav b.wav", 1, {"a.mid", "b.mid"},
+                   "broken.wav: Nejedna se o soubor WAVE"},
+        OptionCase{"MissingInput", "a.wav chybi.wav", 1, {"a.mid"},
+                   "chybi.wav: Soubor se vstupní nahrávkou se nepodarilo otevrit"},
+        OptionCase{"SettingsRefused", "--max 20000 a.wav", 1, {},
+                   "a.wav: Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 11025 Hz"},
+        OptionCase{"OutputIsTheInput", "-o a.wav a.wav", 1, {}, "by prepsal vstupni nahravku"},
+        OptionCase{"OutputInAMissingFolder", "-o chybi/a.mid a.wav", 1, {}, "slozka neexistuje"},
+        OptionCase{"FolderThatCannotBeMade", "-o plain/sub a.wav b.wav", 1, {}, "plain/sub"},
+        OptionCase{"UnknownOption", "--bogus a.wav", 2, {}, "--help"},
+        OptionCase{"MissingValue", "a.wav --min", 2, {}, "--help"},
+        OptionCase{"UnknownNotesFormat", "--notes xml a.wav", 2, {}, "--help"},
+        OptionCase{"NoInput", "-q", 2, {}, "--help"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
+    const CommandRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--notes"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    const CommandRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("wav2midi ", 0), 0u);
+}
+
+// Every note of the JSON and the CSV is a note of the MIDI file, in order.
+TEST_F(CommandLineTest, NotesListExactlyTheMidisNotes) {
+    writeRecording("rec.wav");
+    ASSERT_EQ(run("--notes json rec.wav").status, 0);
+    const std::vector<DecodedNote> midi = decodeMidi(bytes("rec.mid")).notes;
+    ASSERT_FALSE(midi.empty());
+    const nlohmann::json json = nlohmann::json::parse(bytes("rec.json"));
+    EXPECT_EQ(json["input"], "rec.wav");
+    EXPECT_EQ(json["settings"]["tonesPerOctave"], 12);
+    std::vector<DecodedNote> listed;
+    for (const auto& note : json["notes"]) {
+        listed.push_back({note["key"].get<int>(), note["startTick"].get<long>(), note["durationTicks"].get<long>()});
+        EXPECT_GE(note["frequency"].get<double>(), 55.0);
+        EXPECT_GT(note["startSeconds"].get<double>(), 0.1);
+    }
+    const auto byStart = [](std::vector<DecodedNote> notes) {
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+        return notes;
+    };
+    EXPECT_EQ(byStart(listed), byStart(midi));
+    EXPECT_EQ(json["notes"][0]["name"], "A3");
+
+    ASSERT_EQ(run("--notes csv rec.wav").status, 0);
+    std::istringstream csv(bytes("rec.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "key,name,startTick,durationTicks,startSeconds,endSeconds,frequency,velocity,loudness");
+    std::vector<DecodedNote> rows;
+    while (std::getline(csv, line)) {
+        int key = 0;
+        long start = 0, length = 0;
+        char name[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%7[^,],%ld,%ld", &key, name, &start, &length), 4) << line;
+        rows.push_back({key, start, length});
+    }
+    EXPECT_EQ(rows, listed);
+}
+
+TEST_F(CommandLineTest, PicturesAreWellFormed) {
+    writeRecording("rec.wav");
+    ASSERT_EQ(run("--plot png -o p.mid rec.wav").status, 0);
+    const std::string png = bytes("p.png");
+    ASSERT_GT(png.size(), 1000u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    ASSERT_EQ(run("--plot svg -o s.mid rec.wav").status, 0);
+    const std::string svg = bytes("s.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, JobsDoNotChangeTheFiles) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) writeRecording(name);
+    ASSERT_EQ(run("-j 1 -o one --notes json a.wav b.wav c.wav").status, 0);
+    ASSERT_EQ(run("-j 2 -o two --notes json a.wav b.wav c.wav").status, 0);
+    for (const char* name : {"a.mid", "b.mid", "c.mid"})
+        EXPECT_EQ(bytes(std::string("one/") + name), bytes(std::string("two/") + name)) << name;
+    for (const char* name : {"a.json", "b.json", "c.json"}) {
+        nlohmann::json one = nlohmann::json::parse(bytes(std::string("one/") + name));
+        nlohmann::json two = nlohmann::json::parse(bytes(std::string("two/") + name));
+        one.erase("midi");
+        two.erase("midi");
+        EXPECT_EQ(one, two) << name;
+    }
+}
+
+TEST_F(CommandLineTest, QuietRecordingStillGetsItsFileAndAReason) {
+    writeRecording("quiet.wav", 1000);
+    const CommandRun result = run("quiet.wav");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(decodeMidi(bytes("quiet.mid")).notes.empty());
+    EXPECT_NE(result.errors.find("quiet.wav: nenalezeny zadne noty: nejhlasitejsi vzorek"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("5500"), std::string::npos);
+}
+
+// The command composes with GNU Parallel for many recordings.
+TEST_F(CommandLineTest, RunsUnderGnuParallel) {
+    if (std::system("command -v parallel > /dev/null 2>&1") != 0) GTEST_SKIP() << "GNU Parallel is not installed";
+    for (const char* name : {"a.wav", "b.wav"}) writeRecording(name);
+    dir.write("parallel.sh", "parallel --will-cite '" WAV2MIDI_PROGRAM "' -q {} ::: a.wav b.wav\n");
+    const int status = std::system(("cd '" + dir.path().string() + "' && sh parallel.sh").c_str());
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(decodeMidi(bytes("a.mid")).notes.empty());
+    EXPECT_EQ(bytes("a.mid"), bytes("b.mid"));
+}
+
+} // namespace
