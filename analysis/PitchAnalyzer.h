@@ -13,7 +13,7 @@ struct WaveFile;
 // The resynthesised per-bin signals are not stored sample by sample: a value
 // at position p is the bin's resynthesis cosine at p mod frameLength times the
 // frame's correlation, so binSignals() and normalizedSignals() compute it from
-// frameAmplitudes and frameCosines on demand, with the same arithmetic.
+// frameAmplitudes and the cosine on demand, with the same arithmetic.
 struct PitchAnalyzer {
     // Rows of toneEvents.
     enum ToneRow : std::size_t { frequencyRow = 0, startRow = 1, endRow = 2, peakRow = 3 };
@@ -27,9 +27,11 @@ struct PitchAnalyzer {
     std::int32_t tonesPerOctave = 0;    // grid bins per octave (setting)
     double frameSeconds = 0.0;          // duration of one analysis frame, s (setting)
     std::vector<std::vector<double>> frameAmplitudes; // per bin, correlation per frame (frameCount)
-    std::vector<std::vector<double>> frameCosines;    // per bin, resynthesis cosine per position in a frame
+    std::vector<std::vector<double>> frameCosines;    // per bin, resynthesis cosines when set by hand; empty: computed
+    std::uint32_t frameLength = 0;      // samples per frame (analyze)
+    std::uint32_t sampleRate = 0;       // of the analysed recording (analyze)
     double globalPeak = 0.0;            // largest |binSignals| below the scanned length
-    std::vector<bool> onsetMask;        // per sample, loud (magnitude above the onset threshold)
+    std::vector<std::uint64_t> onsetMask; // one bit a sample (bit i % 64 of word i / 64): loud
     std::vector<std::uint32_t> onsets;  // sample indices of the onsets, strictly ascending
     std::array<std::vector<double>, 4> toneEvents; // frequency, start, end, peak; toneCount columns
     std::uint32_t toneCount = 0;        // columns of toneEvents
@@ -41,6 +43,10 @@ struct PitchAnalyzer {
 
     // Resynthesised signal of bin at a sample position of a resynthesised frame.
     double binSignals(std::uint32_t bin, std::uint64_t position) const;
+    // Resynthesis cosine of bin at a position inside a frame.
+    double resynthesisCosine(std::uint32_t bin, std::uint32_t position) const;
+    // The cosines of one frame of bin.
+    std::vector<double> resynthesisCosines(std::uint32_t bin) const;
     // binSignals divided by globalPeak.
     double normalizedSignals(std::uint32_t bin, std::uint64_t position) const;
 
@@ -50,6 +56,8 @@ struct PitchAnalyzer {
     void analyze(const WaveFile& wave);
     void extractTones(std::uint32_t frameCount, std::uint32_t frameLength, std::uint32_t sampleRate);
     void detectOnsets(const WaveFile& wave);
+    // Whether the magnitude of a sample is above the onset threshold.
+    bool isLoud(std::uint32_t sample) const;
 };
 
 // Why the settings of analyzer cannot be analysed for wave, as a short Czech

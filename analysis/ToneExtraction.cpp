@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <deque>
+#include <mutex>
 
 #include "analysis/AnalysisConstants.h"
 #include "analysis/PitchAnalyzer.h"
+#include "analysis/WorkSplit.h"
 
 namespace {
 
@@ -24,63 +26,109 @@ double smallestMagnitudeAbove(double threshold, double peak) {
     return y;
 }
 
-// The tone scan of one bin over the normalised signal. A frame whose
-// correlation is below the loud magnitude holds no loud position (a cosine
-// never exceeds 1), so such frames are passed over whole.
+// Largest |cosine| over ranges of one frame's positions. Within a frame the
+// magnitude at position i is |cos[i]| * |a| for the frame's correlation a,
+// and rounding is monotonic, so the largest magnitude of a range is the
+// largest |cosine| of the range times |a|, and the first loud position of a
+// range can be ruled out without visiting it.
+class CosineMaxima {
+public:
+    CosineMaxima(const std::vector<double>& cosines, std::uint64_t hold) : hold_(hold) {
+        const std::size_t length = cosines.size();
+        magnitudes_.resize(length);
+        for (std::size_t i = 0; i < length; ++i) magnitudes_[i] = std::fabs(cosines[i]);
+        prefix_.resize(length);
+        suffix_.resize(length);
+        for (std::size_t i = 0; i < length; ++i)
+            prefix_[i] = i == 0 ? magnitudes_[0] : std::max(prefix_[i - 1], magnitudes_[i]);
+        for (std::size_t i = length; i-- > 0;)
+            suffix_[i] = i + 1 == length ? magnitudes_[i] : std::max(suffix_[i + 1], magnitudes_[i]);
+        if (hold > 0 && hold < length) windows_ = slidingMaxima(hold);
+    }
+
+    double at(std::size_t i) const { return magnitudes_[i]; }
+    double fromOn(std::size_t i) const { return suffix_[i]; }
+
+    // Largest |cosine| of positions [from, to) of a frame, to > from.
+    double over(std::size_t from, std::size_t to) const {
+        if (from == 0) return prefix_[to - 1];
+        if (to == magnitudes_.size()) return suffix_[from];
+        if (to - from == hold_) return windows_[from];
+        double largest = 0.0;
+        for (std::size_t i = from; i < to; ++i) largest = std::max(largest, magnitudes_[i]);
+        return largest;
+    }
+
+private:
+    // windows[i]: the largest |cosine| of [i, i + width) for every window
+    // inside the frame, by the usual queue of candidate maxima.
+    std::vector<double> slidingMaxima(std::size_t width) const {
+        const std::size_t length = magnitudes_.size();
+        std::vector<double> windows(length - width + 1);
+        std::deque<std::size_t> candidates;
+        for (std::size_t i = 0; i < length; ++i) {
+            while (!candidates.empty() && magnitudes_[candidates.back()] <= magnitudes_[i]) candidates.pop_back();
+            candidates.push_back(i);
+            if (candidates.front() + width <= i) candidates.pop_front();
+            if (i + 1 >= width) windows[i + 1 - width] = magnitudes_[candidates.front()];
+        }
+        return windows;
+    }
+
+    std::uint64_t hold_;
+    std::vector<double> magnitudes_;
+    std::vector<double> prefix_;
+    std::vector<double> suffix_;
+    std::vector<double> windows_;
+};
+
+// The tone scan of one bin over the magnitudes |binSignals|, frame by frame.
 class BinScan {
 public:
-    BinScan(const std::vector<double>& amplitudes, const std::vector<double>& cosines,
+    BinScan(const std::vector<double>& amplitudes, const CosineMaxima& cosines, std::uint64_t frameLength,
             std::uint64_t scanLength, double loudMagnitude)
-        : amplitudes_(amplitudes), cosines_(cosines), frameLength_(cosines.size()),
-          scanLength_(scanLength), loud_(loudMagnitude) {}
+        : amplitudes_(amplitudes), cosines_(cosines), frameLength_(frameLength), scanLength_(scanLength),
+          loud_(loudMagnitude) {}
 
     // First position p >= from with a loud magnitude and p < end, or end.
     std::uint64_t nextLoud(std::uint64_t from, std::uint64_t end) const {
-        std::uint64_t found = end;
-        forEachInLoudFrames(from, end, [&](std::uint64_t p) {
-            if (magnitude(p) < loud_) return true;
-            found = p;
-            return false;
-        });
-        return found;
+        std::uint64_t frame = from / frameLength_;
+        std::uint64_t offset = from - frame * frameLength_;
+        for (std::uint64_t frameStart = frame * frameLength_; frameStart < end;
+             frameStart += frameLength_, ++frame, offset = 0) {
+            const double a = std::fabs(amplitudes_[frame]);
+            if (!(cosines_.fromOn(offset) * a >= loud_)) continue;
+            const std::uint64_t last = std::min(frameLength_, end - frameStart);
+            for (std::uint64_t i = offset; i < last; ++i)
+                if (cosines_.at(i) * a >= loud_) return frameStart + i;
+        }
+        return end;
     }
 
-    // Largest magnitude in [from, end) among the loud ones; 0 when none is loud.
+    // Largest magnitude in [from, end) if it is loud; 0 otherwise.
     double loudestIn(std::uint64_t from, std::uint64_t end) const {
         double loudest = 0.0;
-        forEachInLoudFrames(from, end, [&](std::uint64_t p) {
-            loudest = std::max(loudest, magnitude(p));
-            return true;
-        });
+        std::uint64_t frame = from / frameLength_;
+        std::uint64_t offset = from - frame * frameLength_;
+        for (std::uint64_t frameStart = frame * frameLength_; frameStart < end;
+             frameStart += frameLength_, ++frame, offset = 0) {
+            const std::uint64_t last = std::min(frameLength_, end - frameStart);
+            if (last > offset) loudest = std::max(loudest, cosines_.over(offset, last) * std::fabs(amplitudes_[frame]));
+        }
         return loudest >= loud_ ? loudest : 0.0;
     }
 
     // |binSignals| at p.
     double magnitude(std::uint64_t p) const {
-        return std::fabs(cosines_[p % frameLength_] * amplitudes_[p / frameLength_]);
+        const std::uint64_t frame = p / frameLength_;
+        return cosines_.at(p - frame * frameLength_) * std::fabs(amplitudes_[frame]);
     }
 
     std::uint64_t scanLength() const { return scanLength_; }
 
 private:
-    // Calls visit(p) in ascending order for the positions of [from, end) that
-    // lie in frames loud enough to hold a loud position, until visit returns false.
-    template <typename Visit>
-    void forEachInLoudFrames(std::uint64_t from, std::uint64_t end, Visit visit) const {
-        std::uint64_t p = from;
-        while (p < end) {
-            const std::uint64_t frame = p / frameLength_;
-            const std::uint64_t frameEnd = std::min(end, (frame + 1) * frameLength_);
-            if (std::fabs(amplitudes_[frame]) >= loud_) {
-                for (; p < frameEnd; ++p)
-                    if (!visit(p)) return;
-            }
-            p = frameEnd;
-        }
-    }
-
     const std::vector<double>& amplitudes_;
-    const std::vector<double>& cosines_;
+    const CosineMaxima& cosines_;
     std::uint64_t frameLength_;
     std::uint64_t scanLength_;
     double loud_;
@@ -119,6 +167,8 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
     const std::uint64_t scanLength =
         frameCount == 0 ? 0 : static_cast<std::uint64_t>(frameCount - 1) * frameLength;
     const std::uint32_t scannedFrames = frameCount == 0 ? 0 : frameCount - 1;
+    this->frameLength = frameLength;
+    this->sampleRate = sampleRate;
 
     // Every scanned frame starts with cosine 1 and no cosine exceeds 1, so
     // the largest |binSignals| below scanLength is the largest |correlation|.
@@ -127,21 +177,35 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
         for (std::uint32_t frame = 0; frame < scannedFrames; ++frame)
             globalPeak = std::max(globalPeak, std::fabs(amplitudes[frame]));
 
-    std::vector<ToneEvent> tones;
+    // Each bin's tones come out in order of start; bins are scanned on all
+    // cores and their lists joined in bin order.
+    const auto binCount = static_cast<std::uint32_t>(std::min<std::size_t>(lastBin + std::size_t{1}, frameAmplitudes.size()));
+    std::vector<std::vector<ToneEvent>> binTones(binCount);
     if (globalPeak > 0.0) {
         const double loudMagnitude = smallestMagnitudeAbove(analysis::toneThreshold, globalPeak);
-        for (std::uint32_t bin = 0; bin <= lastBin && bin < frameAmplitudes.size(); ++bin) {
-            const double frequency = binFrequencies[bin];
-            const double hold =
-                std::floor(static_cast<double>(sampleRate) * analysis::toneHoldPeriods / frequency);
-            // A window as long as the scanned signal never fits: no tone.
-            if (!(hold < static_cast<double>(scanLength))) continue;
-            const BinScan scan(frameAmplitudes[bin], frameCosines[bin], scanLength, loudMagnitude);
-            scanTones(scan, frequency, static_cast<std::uint64_t>(hold), globalPeak,
-                      [&](const ToneEvent& tone) { tones.push_back(tone); });
-        }
+        const std::uint32_t binsPerThread = std::max<std::uint32_t>(1, (1u << 22) / std::max<std::uint32_t>(1, frameCount));
+        forEachShare(binCount, binsPerThread, [&](std::uint32_t firstBin, std::uint32_t endBin) {
+            for (std::uint32_t bin = firstBin; bin < endBin; ++bin) {
+                const double frequency = binFrequencies[bin];
+                const double hold = std::floor(static_cast<double>(sampleRate) * analysis::toneHoldPeriods / frequency);
+                // A window as long as the scanned signal never fits: no tone.
+                if (!(hold < static_cast<double>(scanLength))) continue;
+                const CosineMaxima cosines(resynthesisCosines(bin), static_cast<std::uint64_t>(hold));
+                const BinScan scan(frameAmplitudes[bin], cosines, frameLength, scanLength, loudMagnitude);
+                scanTones(scan, frequency, static_cast<std::uint64_t>(hold), globalPeak,
+                          [&](const ToneEvent& tone) { binTones[bin].push_back(tone); });
+            }
+        });
     }
 
+    std::size_t total = 0;
+    for (const auto& tones : binTones) total += tones.size();
+    std::vector<ToneEvent> tones;
+    tones.reserve(total);
+    for (auto& list : binTones) {
+        tones.insert(tones.end(), list.begin(), list.end());
+        std::vector<ToneEvent>().swap(list);
+    }
     // Emitted by bin and within a bin by start; a stable sort by start keeps
     // the lower frequency first among equal starts.
     std::stable_sort(tones.begin(), tones.end(),

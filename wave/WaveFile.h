@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One loaded recording: the header fields of a RIFF/WAVE file and the signal
@@ -11,12 +12,12 @@ struct WaveFile {
     char chunkId[5] = {};            // last RIFF identifier read: "RIFF", then "WAVE"
     std::uint32_t riffSize = 0;      // size field after "RIFF", stored only
     std::uint32_t formatChunkSize = 0; // size field after "fmt ", stored only
-    std::int16_t audioFormat = 0;    // 1 = PCM; -2 (0xFFFE) = extensible with a PCM sub-format
+    std::int16_t audioFormat = 0;    // 1 = PCM, 3 = IEEE float, -2 (0xFFFE) = extensible
     std::int16_t channels = 0;       // channels interleaved in each sample frame
     std::uint32_t sampleRate = 0;    // samples per second of one channel
     std::uint32_t byteRate = 0;      // bytes per second, stored only
     std::int16_t blockAlign = 0;     // bytes per sample frame, stored only
-    std::int16_t bitsPerSample = 0;  // width of one sample: 8, 16, 24 or 32
+    std::int16_t bitsPerSample = 0;  // width of one sample: 1 to 32 (PCM), 32 or 64 (float)
     std::uint32_t dataSize = 0;      // size field after "data", in bytes
     std::vector<std::int16_t> samples; // the signal, first channel, 16-bit values
     std::uint32_t sampleCount = 0;   // number of values in samples
@@ -31,4 +32,9 @@ struct WaveFile {
     void load(std::string path);
     // The same, with the "Error: RIFF" warning going to warnings.
     void load(const std::string& path, std::ostream& warnings);
+    // Reads a recording held in memory, as load reads a file.
+    void loadBytes(std::string_view bytes, std::ostream& warnings);
+
+private:
+    void read(class ByteSource& source, std::ostream& warnings);
 };

@@ -61,7 +61,10 @@ TEST(OnsetDetection, MaskMarksSamplesAboveTheThreshold) {
     wave.sampleCount = 6;
     PitchAnalyzer analyzer;
     analyzer.detectOnsets(wave);
-    EXPECT_EQ(analyzer.onsetMask, (std::vector<bool>{false, true, false, true, true, false}));
+    std::vector<bool> loud;
+    for (std::uint32_t i = 0; i < 6; ++i) loud.push_back(analyzer.isLoud(i));
+    EXPECT_EQ(loud, (std::vector<bool>{false, true, false, true, true, false}));
+    EXPECT_EQ(analyzer.onsetMask, (std::vector<std::uint64_t>{0b011010}));
 }
 
 } // namespace

@@ -89,7 +89,9 @@ TEST_P(OptionTest, WritesTheFilesAndExitsWithItsStatus) {
     } else {
         EXPECT_NE(result.errors.find(GetParam().errorText), std::string::npos) << result.errors;
     }
-    if (GetParam().status == 2) EXPECT_FALSE(exists("a.mid"));
+    if (GetParam().status == 2) {
+        EXPECT_FALSE(exists("a.mid"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 #include "support/TempDir.h"
@@ -41,6 +44,28 @@ std::string interleaved(const std::vector<std::int16_t>& signal, int channels) {
 }
 
 const std::vector<std::int16_t> mono = {0, 1, -1, 32767, -32768, 1234};
+
+// IEEE float samples: 32-bit (4 bytes) or 64-bit (8 bytes), little-endian.
+std::string floats(const std::vector<double>& values, int bytesEach) {
+    std::string bytes;
+    for (double value : values) {
+        std::uint64_t raw = bytesEach == 4 ? std::bit_cast<std::uint32_t>(static_cast<float>(value))
+                                           : std::bit_cast<std::uint64_t>(value);
+        for (int b = 0; b < bytesEach; ++b, raw >>= 8) bytes += static_cast<char>(raw & 0xFF);
+    }
+    return bytes;
+}
+
+// A 16-bit signal as a float file would hold it: x = s / 32768.
+std::vector<double> asFloats(const std::vector<std::int16_t>& signal) {
+    std::vector<double> values;
+    for (std::int16_t s : signal) values.push_back(s / 32768.0);
+    return values;
+}
+
+std::string formatChunk(std::uint16_t format, std::uint16_t channels, std::uint16_t bits) {
+    return chunk("fmt ", formatFields(format, channels, 44100, bits));
+}
 const std::vector<std::int16_t> signal = referenceSignal(1001);
 
 std::vector<std::int16_t> firstOfPairs(std::size_t pairs) {
@@ -77,6 +102,23 @@ std::vector<ReadCase> readCases() {
         {"StereoWithOddValue", pcmFile(2, 44100, 16, interleaved({5, 6}, 2) + le16(9)), {5, 6}},
         {"DataShorterThanItsSize",
          riff(fmt16 + "data" + le32(400) + pcm16(mono) + "x"), mono},
+        // Floating point and odd widths give the 16-bit signal they were made from.
+        {"Float32", riff(formatChunk(3, 1, 32) + chunk("data", floats(asFloats(signal), 4))), signal},
+        {"Float64", riff(formatChunk(3, 1, 64) + chunk("data", floats(asFloats(mono), 8))), mono},
+        {"Float32Stereo", riff(formatChunk(3, 2, 32) + chunk("fact", le32(2)) +
+                               chunk("data", floats({0.5, -1.0, -0.25, 1.0}, 4))), {16384, -8192}},
+        {"ExtensibleFloat64",
+         riff(chunk("fmt ", formatFields(0xFFFE, 2, 44100, 64) + extensibleTail(3, 64)) +
+              chunk("data", floats({0.5, 0.0, -0.5, 0.0}, 8))), {16384, -16384}},
+        {"FloatLimitsAndNaN",
+         riff(formatChunk(3, 1, 32) + chunk("data", floats({1.5, -2.0, std::nan(""), 32767.4 / 32768, -0.00001}, 4))),
+         {32767, -32768, 0, 32767, 0}},
+        {"TwelveBit", pcmFile(1, 44100, 12, pcm16(signal)), signal},
+        {"TwelveBitFourChannels", pcmFile(4, 44100, 12, interleaved(signal, 4)), signal},
+        {"TwentyBit", riff(formatChunk(1, 1, 20) + chunk("data", widened(signal, 1))), signal},
+        // A damaged blockAlign does not change how standard widths are read.
+        {"WrongBlockAlign", riff(chunk("fmt ", le16(1) + le16(2) + le32(44100) + le32(0) + le16(3) + le16(16)) +
+                                 chunk("data", interleaved(mono, 2))), mono},
     };
 }
 
@@ -155,16 +197,27 @@ std::vector<FailureCase> failureCases() {
         {"MissingFile", "", false, "Soubor se vstupní nahrávkou se nepodarilo otevrit"},
         {"EmptyFile", "", true, "Nejedna se o soubor WAVE", "Error: RIFF\n"},
         {"AviForm", riff(fmt16 + data, "AVI "), true, "Nejedna se o soubor WAVE"},
-        {"FloatFormat", riff(chunk("fmt ", formatFields(3, 1, 44100, 32)) + data), true,
-         "Soubor WAVE musi byt nekomprimovany"},
-        {"ExtensibleFloat", riff(chunk("fmt ", formatFields(0xFFFE, 1, 44100, 32) + extensibleTail(3, 32)) + data),
+        {"UnknownCompression", riff(formatChunk(0x1234, 1, 16) + data), true, "Soubor WAVE musi byt nekomprimovany"},
+        {"ExtensibleUnknownGuid",
+         riff(chunk("fmt ", formatFields(0xFFFE, 1, 44100, 16) + le16(22) + le16(16) + le32(0) + std::string(16, 'g')) +
+              data),
          true, "Soubor WAVE musi byt nekomprimovany"},
+        {"ALaw", riff(formatChunk(6, 1, 8) + data), true,
+         "Soubor WAVE je komprimovany ve formatu A-law; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
+        {"MuLaw", riff(formatChunk(7, 1, 8) + data), true,
+         "Soubor WAVE je komprimovany ve formatu mu-law; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
+        {"Mp3", riff(formatChunk(0x55, 1, 0) + data), true,
+         "Soubor WAVE je komprimovany ve formatu MP3; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
+        {"SixtyFourBitIntegers", pcmFile(1, 44100, 64, pcm16(mono)), true,
+         "Soubor WAVE ma vzorky PCM o 64 bitech; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
+        {"ZeroBitIntegers", pcmFile(1, 44100, 0, pcm16(mono)), true,
+         "Soubor WAVE ma vzorky PCM o 0 bitech; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
+        {"SixteenBitFloat", riff(formatChunk(3, 1, 16) + data), true,
+         "Soubor WAVE ma vzorky IEEE float o 16 bitech; program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech"},
         {"NoFormatChunk", riff(data), true, "V souboru WAVE chybi blok fmt"},
         {"NoDataChunk", riff(fmt16 + chunk("LIST", "INFO")), true, "V souboru WAVE chybi blok data"},
         {"EndsInsideFormatFields", riff("fmt " + le32(16) + le16(1) + le16(1)), true, "Soubor WAVE je neuplny"},
         {"EndsInsideDataSize", riff(fmt16 + "data" + le16(4)), true, "Soubor WAVE je neuplny"},
-        {"TwelveBitSamples", pcmFile(1, 44100, 12, pcm16(mono)), true,
-         "Soubor WAVE musi mit vzorky o 8, 16, 24 nebo 32 bitech"},
     };
 }
 
@@ -184,6 +237,29 @@ TEST_P(WaveFailureTest, ThrowsItsText) {
         EXPECT_STREQ(failure.what(), GetParam().message);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().expectedOutput);
+}
+
+// A read error is no end of file: the recording is refused, not shortened.
+TEST(WaveFile, ReadErrorIsReported) {
+    const TempDir dir;
+    WaveFile wave;
+    try {
+        wave.load(dir.path().string());
+        ADD_FAILURE() << "a folder loaded";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "Soubor WAVE se nepodarilo precist (chyba pri cteni)");
+    }
+}
+
+// A recording in memory reads exactly as the same bytes in a file.
+TEST(WaveFile, BytesInMemoryReadAsTheFile) {
+    for (const ReadCase& c : readCases()) {
+        WaveFile wave;
+        std::ostringstream warnings;
+        wave.loadBytes(c.bytes, warnings);
+        EXPECT_EQ(wave.samples, c.expected) << c.name;
+        EXPECT_EQ(warnings.str(), c.expectedOutput) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WaveFailureTest, testing::ValuesIn(failureCases()),
