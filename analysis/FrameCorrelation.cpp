@@ -58,6 +58,21 @@ double PitchAnalyzer::normalizedSignals(std::uint32_t bin, std::uint64_t positio
     return binSignals(bin, position) / globalPeak;
 }
 
+// The kernels of bins [firstBin, firstBin + bins), one after another, as
+// makeKernel computes them, on all cores.
+void PitchAnalyzer::makeKernels(std::size_t firstBin, std::size_t bins, double* target) const {
+    const double rate = static_cast<double>(sampleRate);
+    forEachShare(static_cast<std::uint32_t>(bins), std::max<std::uint32_t>(1, (1u << 16) / frameLength),
+                 [&](std::uint32_t first, std::uint32_t last) {
+                     for (std::uint32_t i = first; i < last; ++i) {
+                         const double frequency = binFrequencies[firstBin + i];
+                         double* values = target + std::size_t{i} * frameLength;
+                         for (std::uint32_t j = 0; j < frameLength; ++j)
+                             values[j] = std::cos(analysis::twoPi * frequency * static_cast<double>(j) / rate) * window[j];
+                     }
+                 });
+}
+
 // The resynthesised signal of a bin is its frame's correlation times a cosine
 // that restarts at every frame, so nothing per sample is stored: the cosines
 // are computed where they are read (or taken from frameCosines when set).
@@ -83,15 +98,12 @@ void PitchAnalyzer::analyze(const WaveFile& wave) {
             std::vector<const double*> kernels(bins);
             std::vector<double*> amplitudes(bins);
             for (std::size_t i = 0; i < bins; ++i) {
-                makeKernel(binFrequencies[firstBin + i], frameLength, wave);
-                std::copy(kernel.begin(), kernel.end(), runKernels.begin() + static_cast<std::ptrdiff_t>(i * frameLength));
                 kernels[i] = runKernels.data() + i * frameLength;
                 amplitudes[i] = frameAmplitudes[firstBin + i].data();
             }
+            makeKernels(firstBin, bins, runKernels.data());
             correlateRun(wave, frameLength, correlatedFrames, kernels, amplitudes);
         }
-        kernel.clear();
-        kernel.shrink_to_fit();
     }
     extractTones(frameCount, frameLength, wave.sampleRate);
 }

@@ -18,7 +18,7 @@ struct PitchAnalyzer {
     // Rows of toneEvents.
     enum ToneRow : std::size_t { frequencyRow = 0, startRow = 1, endRow = 2, peakRow = 3 };
 
-    std::vector<double> kernel;         // correlation kernel of the bin being analysed (frameLength)
+    std::vector<double> kernel;         // correlation kernel made by makeKernel (frameLength)
     std::vector<double> window;         // analysis window, every entry 1.0 (frameLength)
     std::vector<double> binFrequencies; // grid frequencies in Hz, ascending (lastBin + 1)
     double maxFrequency = 0.0;          // highest frequency to analyse, Hz (setting)
@@ -53,6 +53,7 @@ struct PitchAnalyzer {
     void computeBinFrequencies();
     void makeWindow(std::uint32_t length);
     void makeKernel(double frequency, std::uint32_t length, const WaveFile& wave);
+    void makeKernels(std::size_t firstBin, std::size_t bins, double* target) const;
     void analyze(const WaveFile& wave);
     void extractTones(std::uint32_t frameCount, std::uint32_t frameLength, std::uint32_t sampleRate);
     void detectOnsets(const WaveFile& wave);

@@ -190,6 +190,12 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
                 const double hold = std::floor(static_cast<double>(sampleRate) * analysis::toneHoldPeriods / frequency);
                 // A window as long as the scanned signal never fits: no tone.
                 if (!(hold < static_cast<double>(scanLength))) continue;
+                // A bin without a loud frame holds no loud position: its
+                // cosines are not even computed.
+                const auto& amplitudes = frameAmplitudes[bin];
+                if (std::none_of(amplitudes.begin(), amplitudes.begin() + scannedFrames,
+                                 [&](double a) { return std::fabs(a) >= loudMagnitude; }))
+                    continue;
                 const CosineMaxima cosines(resynthesisCosines(bin), static_cast<std::uint64_t>(hold));
                 const BinScan scan(frameAmplitudes[bin], cosines, frameLength, scanLength, loudMagnitude);
                 scanTones(scan, frequency, static_cast<std::uint64_t>(hold), globalPeak,

@@ -72,11 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"EmptyScore", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each neighbouring pair is decided from both sides: the loser is named twice.
-TEST_F(NeighbourFilterTest, RecordsEveryDropDecision) {
-    filter({{61, 3, 0.8}, {60, 3, 0.5}});
-    EXPECT_EQ(writer.droppedNotes[MidiWriter::droppedKeyRow], (std::vector<double>{60, 60}));
-    EXPECT_EQ(writer.droppedNotes[MidiWriter::droppedOnsetRow], (std::vector<double>{3, 3}));
+// Every key that lost at an onset is recorded once, ordered by key and onset.
+TEST_F(NeighbourFilterTest, RecordsEachDropOnce) {
+    filter({{61, 3, 0.8}, {60, 3, 0.5}, {62, 3, 0.1}, {70, 4, 0.1}, {69, 4, 0.2}, {60, 5, 0.1}, {61, 5, 0.2}});
+    EXPECT_EQ(writer.droppedNotes[MidiWriter::droppedKeyRow], (std::vector<double>{60, 60, 62, 70}));
+    EXPECT_EQ(writer.droppedNotes[MidiWriter::droppedOnsetRow], (std::vector<double>{3, 5, 3, 4}));
+}
+
+// A group of many notes is decided as a small one: a chromatic cluster of
+// rising loudness keeps only its loudest key, and a whole-tone run of equal
+// loudness keeps every key.
+TEST_F(NeighbourFilterTest, LargeGroupsDecideAsSmallOnes) {
+    std::vector<Column> cluster;
+    for (int i = 0; i < 5000; ++i) cluster.push_back({static_cast<double>(40 + i % 50), 0, (i % 50) / 100.0});
+    filter(cluster);
+    EXPECT_EQ(writer.eventCount, 100);
+    for (std::int32_t c = 0; c < writer.eventCount; ++c) EXPECT_EQ(writer.events[MidiWriter::noteRow][c], 89.0);
+
+    std::vector<Column> run;
+    for (int i = 0; i < 5000; ++i) run.push_back({static_cast<double>(40 + 2 * (i % 30)), 1, 0.5});
+    filter(run);
+    EXPECT_EQ(writer.eventCount, 5000);
 }
 
 TEST_F(NeighbourFilterTest, EventsCopyTheSurvivingColumnsInScoreOrder) {
