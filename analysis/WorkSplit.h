@@ -1,9 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+namespace analysis {
+// Threads a share-out may use; 0 means one per core. The tests vary it to
+// show that no result depends on it.
+inline std::atomic<unsigned> workerLimit{0};
+} // namespace analysis
 
 // Splits [0, count) into contiguous shares, one per core (fewer when a share
 // would hold less than minimumShare items), and calls work(first, last) for
@@ -11,7 +18,8 @@
 // share it falls in, so the results do not depend on the number of cores.
 template <typename Work>
 void forEachShare(std::uint32_t count, std::uint32_t minimumShare, Work work) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned limit = analysis::workerLimit.load();
+    const unsigned cores = limit > 0 ? limit : std::max(1u, std::thread::hardware_concurrency());
     const std::uint32_t byWork = std::max<std::uint32_t>(1, count / std::max<std::uint32_t>(1, minimumShare));
     const std::uint32_t shares = std::min<std::uint32_t>(cores, byWork);
     if (shares <= 1) {

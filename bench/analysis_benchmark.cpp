@@ -1,0 +1,168 @@
+// Google Benchmark figures of the exact analysis, stage by stage:
+//   BM_Correlation/threads:N  the frame correlation alone, in multiply-adds
+//                             per second (items_per_second)
+//   BM_ToneScan, BM_OnsetScan the scans of a 10-minute recording
+//   BM_Load                   reading a 10-minute 48 kHz stereo file
+//   BM_LeanAnalysis, BM_LiteralAnalysis
+//                             30 s of 44.1 kHz mono at 55-1760 Hz, 12 tones
+//                             per octave: this analysis against one that keeps
+//                             every array of the literal design
+// Run: build/bench/analysis_benchmark [--benchmark_filter=REGEX]
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "analysis/CorrelationKernel.h"
+#include "analysis/PitchAnalyzer.h"
+#include "bench/LongRecording.h"
+#include "support/LiteralAnalysis.h"
+#include "tools/Synth.h"
+#include "wave/WaveFile.h"
+
+namespace {
+
+// The long recording, loaded once: 10 minutes of 48 kHz stereo music.
+const WaveFile& longRecording() {
+    static WaveFile wave;
+    static bool loaded = false;
+    if (!loaded) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("analysis_benchmark-" + std::to_string(::getpid()) + ".wav")).string();
+        writeLongRecording(path, 600.0);
+        wave.load(path);
+        std::filesystem::remove(path);
+        loaded = true;
+    }
+    return wave;
+}
+
+void setUp(PitchAnalyzer& analyzer, double minimum, double maximum, int tones) {
+    analyzer.minFrequency = minimum;
+    analyzer.maxFrequency = maximum;
+    analyzer.tonesPerOctave = tones;
+    analyzer.frameSeconds = 0.1;
+}
+
+// The long recording against the 120 kernels of 55-1760 Hz at 24
+// tones per octave, with frames of 0.1 s.
+void BM_Correlation(benchmark::State& state) {
+    const WaveFile& wave = longRecording();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    PitchAnalyzer analyzer;
+    setUp(analyzer, 55, 1760, 24);
+    analyzer.computeBinFrequencies();
+    const std::uint32_t frameLength = 4800;
+    const std::uint32_t frames = 6000;
+    const std::size_t bins = analyzer.binFrequencies.size();
+    analyzer.makeWindow(frameLength);
+    std::vector<std::vector<double>> kernels(bins), amplitudes(bins, std::vector<double>(frames));
+    std::vector<const double*> kernelPointers;
+    std::vector<double*> amplitudePointers;
+    for (std::size_t b = 0; b < bins; ++b) {
+        analyzer.makeKernel(analyzer.binFrequencies[b], frameLength, wave);
+        kernels[b] = analyzer.kernel;
+        kernelPointers.push_back(kernels[b].data());
+        amplitudePointers.push_back(amplitudes[b].data());
+    }
+    for (auto _ : state) {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                analysis::correlateFrames(wave.samples.data(), frameLength, frames * t / threads,
+                                          frames * (t + 1) / threads, kernelPointers.data(), amplitudePointers.data(),
+                                          bins);
+            });
+    }
+    benchmark::DoNotOptimize(amplitudes[0][0]);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames * frameLength * bins));
+    state.counters["bins"] = static_cast<double>(bins);
+}
+BENCHMARK(BM_Correlation)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ToneScan(benchmark::State& state) {
+    const WaveFile& wave = longRecording();
+    PitchAnalyzer analyzer;
+    setUp(analyzer, 55, 1760, 24);
+    analyzer.analyze(wave);
+    const std::uint32_t frameLength = analyzer.frameLength;
+    const std::uint32_t frameCount = wave.sampleCount / frameLength;
+    for (auto _ : state) analyzer.extractTones(frameCount, frameLength, wave.sampleRate);
+    state.counters["tones"] = analyzer.toneCount;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * wave.sampleCount *
+                            static_cast<std::int64_t>(analyzer.binFrequencies.size()));
+}
+BENCHMARK(BM_ToneScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OnsetScan(benchmark::State& state) {
+    const WaveFile& wave = longRecording();
+    PitchAnalyzer analyzer;
+    for (auto _ : state) analyzer.detectOnsets(wave);
+    state.counters["onsets"] = analyzer.onsetCount;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * wave.sampleCount * 2);
+}
+BENCHMARK(BM_OnsetScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Load(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("load_benchmark-" + std::to_string(::getpid()) + ".wav")).string();
+    writeLongRecording(path, 600.0);
+    for (auto _ : state) {
+        WaveFile wave;
+        wave.load(path);
+        benchmark::DoNotOptimize(wave.samples.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 30 s of notes and chords at 44.1 kHz.
+const WaveFile& thirtySeconds() {
+    static WaveFile wave;
+    if (wave.sampleCount == 0) {
+        std::vector<SynthNote> notes;
+        const double frequencies[] = {110, 130, 165, 195, 220, 260, 295, 330, 390, 440, 520, 660, 880};
+        for (int step = 0; step < 60; ++step)
+            for (int v = 0; v < (step % 3 == 0 ? 3 : 1); ++v)
+                notes.push_back({frequencies[(step * 5 + v * 4) % 13], step * 0.5, 0.3, 7000.0});
+        std::vector<double> mix(30 * 44100, 0.0);
+        addNotes(mix, notes, Timbre{{1.0, 0.3, 0.1}, 2.0}, 44100);
+        wave.samples = toSamples(mix);
+        wave.sampleRate = 44100;
+        wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
+    }
+    return wave;
+}
+
+void BM_LeanAnalysis(benchmark::State& state) {
+    const WaveFile& wave = thirtySeconds();
+    std::uint32_t tones = 0;
+    for (auto _ : state) {
+        PitchAnalyzer analyzer;
+        setUp(analyzer, 55, 1760, 12);
+        analyzer.analyze(wave);
+        analyzer.detectOnsets(wave);
+        tones = analyzer.toneCount;
+    }
+    state.counters["tones"] = tones;
+}
+BENCHMARK(BM_LeanAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiteralAnalysis(benchmark::State& state) {
+    const WaveFile& wave = thirtySeconds();
+    std::size_t tones = 0;
+    for (auto _ : state) {
+        tones = literal::literalTones(wave, {55, 1760, 12, 0.1})[0].size();
+        benchmark::DoNotOptimize(literal::literalOnsets(wave).size());
+    }
+    state.counters["tones"] = static_cast<double>(tones);
+}
+BENCHMARK(BM_LiteralAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
