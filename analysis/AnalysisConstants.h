@@ -21,4 +21,8 @@ constexpr float onsetThreshold = 5500.0f;
 // An onset holds for a tenth of a second: sampleRate / this many samples.
 constexpr std::uint32_t holdDivisor = 10;
 
+// Tone events an analysis may keep (about 100 bytes each on the way to the
+// score); an hour of loud noise at 96 tones per octave gives 1.4 million.
+constexpr std::uint64_t maxToneEvents = 10'000'000;
+
 } // namespace analysis

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 
 #include "analysis/PitchAnalyzer.h"
@@ -11,8 +12,26 @@ namespace {
 // musical grid never needs that many.
 constexpr double maxBinCount = 4096.0;
 
-// frameLength is held in an unsigned 32-bit integer.
-constexpr double maxFrameLength = 4294967295.0;
+// Budgets that keep a crafted header or answer from taking unbounded time or
+// memory. Every ordinary use passes them: an hour of 48 kHz audio over the
+// piano's range (27.5 to 4186 Hz) at 48 tones per octave (353 bins) needs
+// 6.1e10 multiply-adds, 1.3e7 frame correlations and kernels of 1.7e6 values.
+//
+// A frame is held as doubles in a block of 16 frames per thread.
+constexpr double maxFrameLength = 262144.0;
+// Multiply-adds of the frame correlation: bins times correlated samples
+// (about 4 s on one core of a current machine).
+constexpr double maxCorrelationWork = 1e11;
+// Kernel and resynthesis cosines: bins times the frame length.
+constexpr double maxKernelValues = 1e8;
+// Frame correlations kept: bins times frames (8 bytes each).
+constexpr double maxFrameCorrelations = 5e7;
+
+std::string budgetText(double budget) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(0) << budget;
+    return text.str();
+}
 
 } // namespace
 
@@ -39,5 +58,15 @@ std::string analysisSettingsProblem(const PitchAnalyzer& analyzer, const WaveFil
              << highestHeld << " Hz";
         return text.str();
     }
+    const double bins = std::floor(binQuotient) + 1.0;
+    const double length = std::floor(frameLength);
+    const double samples = static_cast<double>(wave.sampleCount);
+    const double frames = std::floor(samples / length);
+    if (frames > 0 && bins * length > maxKernelValues)
+        return "Analyza by byla prilis narocna: mrizka tonu krat delka ramce prekracuje " + budgetText(maxKernelValues);
+    if (bins * samples > maxCorrelationWork)
+        return "Analyza by byla prilis narocna: mrizka tonu krat pocet vzorku prekracuje " + budgetText(maxCorrelationWork);
+    if (bins * frames > maxFrameCorrelations)
+        return "Analyza by byla prilis narocna: mrizka tonu krat pocet ramcu prekracuje " + budgetText(maxFrameCorrelations);
     return {};
 }

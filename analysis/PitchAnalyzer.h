@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ struct PitchAnalyzer {
     void detectOnsets(const WaveFile& wave);
     // Whether the magnitude of a sample is above the onset threshold.
     bool isLoud(std::uint32_t sample) const;
+};
+
+// Thrown when an analysis finds more tone events than it may keep
+// (analysis::maxToneEvents); what() is a Czech text.
+struct AnalysisTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // Why the settings of analyzer cannot be analysed for wave, as a short Czech

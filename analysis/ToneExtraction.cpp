@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -181,6 +182,7 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
     // cores and their lists joined in bin order.
     const auto binCount = static_cast<std::uint32_t>(std::min<std::size_t>(lastBin + std::size_t{1}, frameAmplitudes.size()));
     std::vector<std::vector<ToneEvent>> binTones(binCount);
+    std::atomic<std::uint64_t> found = 0;
     if (globalPeak > 0.0) {
         const double loudMagnitude = smallestMagnitudeAbove(analysis::toneThreshold, globalPeak);
         const std::uint32_t binsPerThread = std::max<std::uint32_t>(1, (1u << 22) / std::max<std::uint32_t>(1, frameCount));
@@ -200,9 +202,13 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
                 const BinScan scan(frameAmplitudes[bin], cosines, frameLength, scanLength, loudMagnitude);
                 scanTones(scan, frequency, static_cast<std::uint64_t>(hold), globalPeak,
                           [&](const ToneEvent& tone) { binTones[bin].push_back(tone); });
+                if (found += binTones[bin].size(); found > analysis::maxToneEvents) return;
             }
         });
     }
+    if (found > analysis::maxToneEvents)
+        throw AnalysisTooLarge("Analyza by vytvorila prilis mnoho tonu (vice nez " +
+                               std::to_string(analysis::maxToneEvents) + "); zvolte uzsi rozsah nebo mene tonu v oktave");
 
     std::size_t total = 0;
     for (const auto& tones : binTones) total += tones.size();

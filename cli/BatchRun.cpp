@@ -79,6 +79,8 @@ InputResult processInput(const std::string& input, const OutputPaths& paths, con
         result.lines.push_back(failure.reason);
     } catch (const std::bad_alloc&) {
         result.lines.push_back("Na analyzu neni dost pameti");
+    } catch (const std::runtime_error& failure) {
+        result.lines.push_back(failure.what());
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "analysis/PitchAnalyzer.h"
 #include "core/Transcription.h"
 #include "dialogue/ParameterFile.h"
 #include "dialogue/SongCatalogue.h"
@@ -172,7 +173,13 @@ Dialogue::PassEnd Dialogue::runPass(std::uint32_t choice) {
 
     out_ << dashLine << std::endl
          << "WAVE soubor se skladbou " << wavePath << " se nacetl a prave se analyzuje" << std::endl;
-    const Transcription transcription = transcribe(wave, settings);
+    Transcription transcription;
+    try {
+        transcription = transcribe(wave, settings);
+    } catch (const AnalysisTooLarge& tooLarge) {
+        out_ << tooLarge.what() << std::endl << dashLine << std::endl << std::endl;
+        return PassEnd::backToMenu;
+    }
     out_ << "Analyza skladby " << wavePath << " je u konce a vytvari se soubor MIDI s analyzovanymi notami"
          << std::endl;
     writeMidi(outputName, midiFileBytes(transcription), wavePath);

@@ -22,6 +22,8 @@ const char* const compressedText = "Soubor WAVE musi byt nekomprimovany";
 const char* const noFormatChunkText = "V souboru WAVE chybi blok fmt";
 const char* const noDataChunkText = "V souboru WAVE chybi blok data";
 const char* const truncatedHeaderText = "Soubor WAVE je neuplny";
+const char* const beyondFourGigabytesText =
+    "Soubor WAVE je delsi nez 4 GB; jeho delka se do hlavicky nevejde a program by nacetl jen cast nahravky";
 
 constexpr std::int16_t extensibleFormat = -2; // 0xFFFE read as signed 16-bit
 
@@ -163,6 +165,11 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     const auto frames = static_cast<std::uint32_t>(dataSize / frameBytes);
     // The header's size is not trusted for the allocation: a damaged file may
     // claim gigabytes, so the storage is what the rest of the file can hold.
+    // RIFF sizes have 32 bits: data beyond 4 GB cannot be told from the
+    // header (writers leave 0xFFFFFFFF or a wrapped size), so such a
+    // recording is refused rather than silently cut.
+    if (const auto available = reader.remaining(); available && *available > 0xFFFFFFFFull)
+        throw std::runtime_error(beyondFourGigabytesText);
     if (const auto available = reader.remaining()) {
         samples.reserve(std::min<std::uint64_t>(frames, *available / frameBytes));
         preferHugePages(samples);

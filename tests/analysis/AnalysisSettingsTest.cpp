@@ -16,6 +16,7 @@ struct SettingsCase {
     double frameSeconds;
     std::uint32_t sampleRate;
     std::string problem;
+    std::uint32_t sampleCount = 0;
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
@@ -30,6 +31,7 @@ TEST_P(SettingsCheckTest, SaysWhySettingsCannotBeAnalysed) {
     analyzer.frameSeconds = GetParam().frameSeconds;
     WaveFile wave;
     wave.sampleRate = GetParam().sampleRate;
+    wave.sampleCount = GetParam().sampleCount;
     EXPECT_EQ(analysisSettingsProblem(analyzer, wave), GetParam().problem);
 }
 
@@ -58,7 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 22050 Hz"},
         SettingsCase{"HalfOfAnOddRate", 80, 4000, 12, 0.1, 7999,
                      "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 3999.5 Hz"},
-        SettingsCase{"FrameBeyond32Bits", 80, 1000, 12, 1e6, 44100, "Ramec analyzy je prilis dlouhy"}),
+        SettingsCase{"FrameBeyond32Bits", 80, 1000, 12, 1e6, 44100, "Ramec analyzy je prilis dlouhy"},
+        SettingsCase{"FrameOfTenSeconds", 80, 1000, 12, 10, 48000, "Ramec analyzy je prilis dlouhy"},
+        // Budgets: an hour over the piano's range at 48 tones per octave passes.
+        SettingsCase{"HourOverThePianoAt48", 27.5, 4186, 48, 0.1, 48000, "", 3600u * 48000},
+        SettingsCase{"TwoHoursOfAFineGrid", 20, 20000, 48, 0.1, 48000,
+                     "Analyza by byla prilis narocna: mrizka tonu krat pocet vzorku prekracuje 100000000000", 7200u * 48000},
+        SettingsCase{"MegahertzHeaderWithAFineGrid", 20, 40, 4095, 0.1, 1000000,
+                     "Analyza by byla prilis narocna: mrizka tonu krat delka ramce prekracuje 100000000", 200000},
+        SettingsCase{"HourOfMillisecondFrames", 27.5, 4186, 48, 0.001, 48000,
+                     "Analyza by byla prilis narocna: mrizka tonu krat pocet ramcu prekracuje 50000000", 3600u * 48000},
+        // A frame longer than the recording correlates nothing: no kernel is made.
+        SettingsCase{"LongFrameOfAShortFile", 20, 40, 4095, 0.2, 1000000, "", 100000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -249,6 +250,22 @@ TEST(WaveFile, ReadErrorIsReported) {
     } catch (const std::runtime_error& failure) {
         EXPECT_STREQ(failure.what(), "Soubor WAVE se nepodarilo precist (chyba pri cteni)");
     }
+}
+
+// Data beyond 4 GB cannot be sized by a 32-bit header: refused, not cut. The
+// file is sparse, so the test writes only its header.
+TEST(WaveFile, DataBeyondFourGigabytesIsRefused) {
+    const TempDir dir;
+    const std::string path = dir.write("long.wav", riff(chunk("fmt ", formatFields(1, 1, 44100, 16))) + "data" + le32(0xFFFFFFFFu));
+    std::filesystem::resize_file(path, 0x120000000ull);
+    WaveFile wave;
+    try {
+        wave.load(path);
+        ADD_FAILURE() << "a recording beyond 4 GB loaded";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("delsi nez 4 GB"), std::string::npos) << failure.what();
+    }
+    EXPECT_TRUE(wave.samples.empty());
 }
 
 // A recording in memory reads exactly as the same bytes in a file.
