@@ -86,9 +86,11 @@ void preferHugePages(std::vector<std::int16_t>& samples) {
 
 // Reads the first channel of up to frames complete frames, in blocks; a frame
 // cut short by the end of the file is not counted. A read error fails.
+// expected is how many frames the file seems to hold; it only sizes the block.
 void readFirstChannel(ByteReader& reader, std::vector<std::int16_t>& samples, std::size_t frameBytes,
-                      const SampleEncoding& encoding, std::uint32_t frames) {
-    const std::size_t framesPerBlock = std::max<std::size_t>(1, blockBytes / frameBytes);
+                      const SampleEncoding& encoding, std::uint32_t frames, std::uint64_t expected) {
+    const std::size_t framesPerBlock =
+        std::min<std::uint64_t>(std::max<std::uint64_t>(1, expected), std::max<std::size_t>(1, blockBytes / frameBytes));
     std::vector<unsigned char> block(framesPerBlock * frameBytes);
     std::size_t done = 0;
     while (done < frames) {
@@ -170,11 +172,13 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     // recording is refused rather than silently cut.
     if (const auto available = reader.remaining(); available && *available > 0xFFFFFFFFull)
         throw std::runtime_error(beyondFourGigabytesText);
+    std::uint64_t expected = frames;
     if (const auto available = reader.remaining()) {
-        samples.reserve(std::min<std::uint64_t>(frames, *available / frameBytes));
+        expected = std::min<std::uint64_t>(frames, *available / frameBytes);
+        samples.reserve(expected);
         preferHugePages(samples);
         samples.resize(samples.capacity());
     }
-    readFirstChannel(reader, samples, frameBytes, sample, frames);
+    readFirstChannel(reader, samples, frameBytes, sample, frames, expected);
     sampleCount = static_cast<std::uint32_t>(samples.size());
 }

@@ -1,0 +1,93 @@
+// Writes the seed corpora of the fuzz targets into FOLDER/<target>/: small
+// WAVE files of every layout the reader knows, parameter texts, dialogue
+// answers and transcription inputs. Nothing binary is committed.
+//   make_seeds FOLDER
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/WaveBytes.h"
+
+using namespace wavebytes;
+
+namespace {
+
+void write(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::vector<std::int16_t> tone(std::size_t count) {
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(9000 * std::sin(i * 0.2));
+    return samples;
+}
+
+std::string floats32(const std::vector<std::int16_t>& samples) {
+    std::string bytes;
+    for (std::int16_t s : samples) {
+        const float x = s / 32768.0f;
+        bytes.append(reinterpret_cast<const char*>(&x), 4);
+    }
+    return bytes;
+}
+
+void waveSeeds(const std::filesystem::path& folder) {
+    const std::vector<std::int16_t> samples = tone(64);
+    const std::string data16 = pcm16(samples);
+    write(folder, "pcm16.wav", pcmFile(1, 8000, 16, data16));
+    write(folder, "pcm16-stereo.wav", pcmFile(2, 8000, 16, data16));
+    write(folder, "pcm8.wav", pcmFile(1, 8000, 8, std::string(64, '\x80')));
+    write(folder, "pcm24.wav", pcmFile(1, 8000, 24, std::string(96, '\x11')));
+    write(folder, "pcm12.wav", pcmFile(1, 8000, 12, data16));
+    write(folder, "float32.wav", riff(chunk("fmt ", formatFields(3, 1, 8000, 32)) + chunk("fact", le32(64)) +
+                                      chunk("data", floats32(samples))));
+    write(folder, "extensible-float.wav",
+          riff(chunk("fmt ", formatFields(0xFFFE, 1, 8000, 32) + extensibleTail(3, 32)) + chunk("data", floats32(samples))));
+    write(folder, "extensible-pcm.wav",
+          riff(chunk("fmt ", formatFields(0xFFFE, 2, 8000, 16) + extensibleTail(1, 16)) + chunk("data", data16)));
+    write(folder, "list-and-junk.wav",
+          riff(chunk("JUNK", std::string(10, 'j')) + chunk("fmt ", formatFields(1, 1, 8000, 16)) +
+               chunk("LIST", "INFOISFT" + le32(4) + "tool") + chunk("data", data16)));
+    write(folder, "alaw.wav", riff(chunk("fmt ", formatFields(6, 1, 8000, 8)) + chunk("data", std::string(32, 'x'))));
+}
+
+void parameterSeeds(const std::filesystem::path& folder) {
+    write(folder, "semicolons.txt", "450;110;12;0.1");
+    write(folder, "lines.txt", "880,\n110,\n24,\n0.05\n");
+    write(folder, "blanks.txt", " 340 ; 184.997 ; 12 ; 0.1 ");
+}
+
+void dialogueSeeds(const std::filesystem::path& folder) {
+    write(folder, "catalogue.txt", "3\nN\n");
+    write(folder, "two-songs.txt", "1\nA\n2\nN\n");
+    write(folder, "own.txt", "4\na.wav out.mid 80 1000 12\nN\n");
+    write(folder, "own-retry.txt", "4\na.wav a.wav osmdesat 80 1000 12\nA\n5\n3\nN\n");
+    write(folder, "refused.txt", "4\na.wav out.mid 80 9000 12\n4\na.wav x.mid 1000 80 12\n");
+}
+
+void transcriptionSeeds(const std::filesystem::path& folder) {
+    // Rate, minimum, range, tones, frame and method, then the samples.
+    const std::string header = le16(36100) + le16(90) + std::string("\x40\x0B\x33\x00", 4);
+    write(folder, "tone.bin", header + pcm16(tone(4000)));
+    write(folder, "enhanced.bin", le16(36100) + le16(90) + std::string("\x40\x0B\x33\x01", 4) + pcm16(tone(4000)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: make_seeds FOLDER\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    waveSeeds(folder / "wave_reader");
+    parameterSeeds(folder / "parameter_file");
+    dialogueSeeds(folder / "dialogue");
+    transcriptionSeeds(folder / "transcription");
+    return 0;
+}
