@@ -1,7 +1,101 @@
 #include "core/EnhancedTranscription.h"
 
-#include "core/ClassicTranscription.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "analysis/WorkSplit.h"
+#include "enhanced/EnhancedConstants.h"
+#include "enhanced/NoteTracking.h"
+#include "enhanced/PitchEstimation.h"
+#include "enhanced/Spectrum.h"
+#include "wave/WaveFile.h"
+
+namespace {
+
+// Real time in the MIDI file: 480 ticks per quarter note at 120 quarter
+// notes per minute, so 960 ticks a second.
+constexpr std::uint16_t ticksPerQuarter = 480;
+constexpr std::uint32_t microsecondsPerQuarter = 500000;
+constexpr double ticksPerSecond = ticksPerQuarter * 1e6 / microsecondsPerQuarter;
+
+// The strength of every key per analysis step, found on all cores.
+std::vector<float> keyStrengths(const WaveFile& wave, const PitchCandidates& candidates, std::uint32_t hop,
+                                std::uint32_t steps) {
+    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
+    std::vector<float> strengths(keys * steps, 0.0f);
+    const std::uint32_t windowLength = spectrumWindowLength(wave.sampleRate);
+    forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
+        Spectrum spectrum(wave.sampleRate, windowLength, hop);
+        PitchEstimator estimator(candidates, spectrum.binHz(), wave.sampleRate);
+        std::vector<float> magnitudes;
+        for (std::uint32_t step = first; step < last; ++step) {
+            magnitudes = spectrum.frame(wave.samples.data(), wave.sampleCount, step);
+            estimator.estimate(magnitudes, strengths.data() + std::size_t{step} * keys);
+        }
+    });
+    return strengths;
+}
+
+int velocityOf(float peak, float strongest) {
+    const double decibels = 20.0 * std::log10(std::max(peak, 1e-30f) / strongest);
+    const double share = 1.0 + decibels / enhanced::velocityRangeDecibels;
+    return std::clamp(static_cast<int>(std::lround(1 + 126 * share)), 1, 127);
+}
+
+StrengthMap strengthMap(const std::vector<float>& strengths, const PitchCandidates& candidates, std::uint32_t steps,
+                        double stepSeconds, float strongest) {
+    StrengthMap map;
+    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
+    for (std::size_t k = 0; k < keys; ++k)
+        map.frequencies.push_back(440.0 * std::pow(2.0, (candidates.lowestKey + static_cast<int>(k) - 69) / 12.0));
+    map.stepSeconds = stepSeconds;
+    map.columns = steps;
+    map.values.resize(strengths.size());
+    for (std::size_t i = 0; i < strengths.size(); ++i)
+        map.values[i] = strongest > 0 ? strengths[i] / strongest : 0.0f;
+    return map;
+}
+
+} // namespace
 
 Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSettings& settings) {
-    return classicTranscription(wave, settings);
+    Transcription transcription;
+    transcription.method = AnalysisMethod::enhanced;
+    transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0};
+    transcription.sampleRate = wave.sampleRate;
+    const double rate = static_cast<double>(wave.sampleRate);
+    transcription.seconds = wave.sampleRate == 0 ? 0.0 : wave.sampleCount / rate;
+    for (std::uint32_t i = 0; i < wave.sampleCount; ++i)
+        transcription.loudestSample = std::max(transcription.loudestSample, std::abs(int{wave.samples[i]}));
+
+    const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
+    const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * rate)));
+    const std::uint32_t steps = wave.sampleCount == 0 || candidates.keys.empty() ? 0 : wave.sampleCount / hop + 1;
+    const double stepSeconds = hop / rate;
+    const std::vector<float> strengths = keyStrengths(wave, candidates, hop, steps);
+    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
+    const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
+
+    for (const TrackedNote& found : trackNotes(strengths, keys, steps, candidates.lowestKey, stepSeconds)) {
+        TranscribedNote note;
+        note.key = found.key;
+        note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds - enhanced::onsetLeadSeconds);
+        note.endSeconds = (found.lastStep + 1) * stepSeconds;
+        note.onsetSample = static_cast<std::uint32_t>(std::min<double>(wave.sampleCount, std::round(note.startSeconds * rate)));
+        note.startTick = static_cast<std::uint32_t>(std::lround(note.startSeconds * ticksPerSecond));
+        const auto endTick = static_cast<std::uint32_t>(std::lround(note.endSeconds * ticksPerSecond));
+        note.durationTicks = std::max<std::uint32_t>(1, endTick - note.startTick);
+        note.velocity = velocityOf(found.peak, strongest);
+        note.loudness = strongest > 0 ? found.peak / strongest : 0.0;
+        note.frequency = 440.0 * std::pow(2.0, (found.key - 69) / 12.0);
+        transcription.notes.push_back(note);
+        if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
+            transcription.onsetSeconds.push_back(note.startSeconds);
+    }
+    transcription.strength = strengthMap(strengths, candidates, steps, stepSeconds, strongest);
+    if (transcription.notes.empty())
+        transcription.whyNoNotes = transcription.loudestSample == 0 ? "nahravka je ticha"
+                                                                     : "v analyzovanem rozsahu nezaznel zadny ton";
+    return transcription;
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+// Settings of the enhanced analysis, each with the reason for its value.
+// They were chosen on rendered pieces of piano, flute, guitar, organ and
+// strings and on quiet copies of them.
+namespace enhanced {
+
+// Analysis steps of 10 ms: onsets must land within 50 ms.
+constexpr double hopSeconds = 0.01;
+
+// Spectrum window: long enough to part the semitones of the bass.
+constexpr double windowSeconds = 0.2;
+// The transform is this many times the window (zeros appended), so that a
+// partial's peak is found to a fraction of a bin.
+constexpr int paddingFactor = 2;
+
+// Harmonics summed for a candidate, and the highest partial considered.
+constexpr int maxHarmonics = 20;
+constexpr double highestPartialHz = 6000.0;
+
+// A partial is looked for within this share of its frequency (a quarter
+// of a semitone), so that the stretched partials of strings still count.
+constexpr double partialTolerance = 0.015;
+
+// Harmonic weights (f0 + shift) / (h f0 + spread): low partials count most,
+// and more so for high fundamentals.
+constexpr double weightShiftHz = 27.0;
+constexpr double weightSpreadHz = 320.0;
+
+// How much of a found sound's partials is taken out: at least this share
+// of each, and all of it up to the mean of its neighbouring partials.
+constexpr float removedPartialShare = 0.5f;
+
+// The octave below a found pitch is taken instead when its odd partials
+// reach this share of its even ones and its salience this share.
+constexpr float lowerOctaveOddShare = 0.3f;
+constexpr float lowerOctaveSalienceShare = 0.3f;
+
+// A found pitch whose odd partials are weaker than this share of its even
+// ones is the octave above it.
+constexpr float upperOctaveOddShare = 0.6f;
+
+// Pitches found in one frame at most, and how weak a further pitch may be
+// against the frame's strongest; a pitch whose partials all belong to an
+// already found pitch (an octave, a twelfth above it) must be stronger.
+constexpr int maxPolyphony = 6;
+constexpr float polyphonyRatio = 0.25f;
+constexpr float overtoneRatio = 0.4f;
+
+// Strength tracks are smoothed by a running median over this time, which
+// removes the flicker of frame-by-frame estimates without moving edges.
+constexpr double medianSeconds = 0.21;
+
+// A note sounds while its strength stays within these decibels of the
+// strongest strength of the whole recording (on, then held): relative
+// levels make the notes the same at any recording level.
+constexpr double noteOnDecibels = -18.0;
+constexpr double noteHoldDecibels = -24.0;
+
+// Dips inside a note up to this long are bridged; notes shorter than
+// shortestNoteSeconds are dropped.
+constexpr double bridgedSeconds = 0.03;
+constexpr double shortestNoteSeconds = 0.15;
+
+// A note of the same key starts again where its strength, having fallen
+// under half its peak, rises by this factor within reattackSeconds.
+constexpr float reattackRise = 2.5f;
+constexpr double reattackSeconds = 0.06;
+
+// The half-way point of a strength's rise lags the attack by about this much.
+constexpr double onsetLeadSeconds = 0.0;
+// A gradual attack began this many times its extra rise time before the
+// half-way point (a linear swell reaches half after half its length).
+constexpr double gradualAttackFactor = 1.25;
+
+// Velocity: the note's strength in decibels under the strongest, over this
+// range, gives velocity 127 down to 1.
+constexpr double velocityRangeDecibels = 48.0;
+
+} // namespace enhanced

@@ -1,0 +1,172 @@
+#include "enhanced/NoteTracking.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enhanced/EnhancedConstants.h"
+
+using namespace enhanced;
+
+namespace {
+
+// The tracking times of the settings, in analysis steps.
+struct StepCounts {
+    int median;      // odd
+    int bridged;
+    std::uint32_t shortest;
+    int reattack;
+    std::uint32_t reach;  // how far an attack is looked for around where a note was found
+    double windowRise;    // steps from a tenth to half of a sudden attack's rise
+
+    explicit StepCounts(double stepSeconds)
+        : median(2 * static_cast<int>(std::lround(medianSeconds / stepSeconds / 2)) + 1),
+          bridged(static_cast<int>(std::lround(bridgedSeconds / stepSeconds))),
+          shortest(static_cast<std::uint32_t>(std::max(1L, std::lround(shortestNoteSeconds / stepSeconds)))),
+          reattack(std::max(1, static_cast<int>(std::lround(reattackSeconds / stepSeconds)))),
+          reach(static_cast<std::uint32_t>(std::lround(windowSeconds / stepSeconds))),
+          // A Hann window holds a tenth of what follows its centre when the
+          // centre is 0.21 windows before it.
+          windowRise(0.21 * windowSeconds / stepSeconds) {}
+};
+
+// The strength track of one key, read across the step-major table.
+class Track {
+public:
+    Track(const std::vector<float>& strengths, std::size_t keys, std::size_t key, std::uint32_t steps)
+        : strengths_(strengths), keys_(keys), key_(key), steps_(steps) {}
+
+    float at(std::int64_t step) const {
+        if (step < 0 || step >= steps_) return 0.0f;
+        return strengths_[static_cast<std::size_t>(step) * keys_ + key_];
+    }
+    std::uint32_t steps() const { return steps_; }
+
+    // Smallest strength of the steps before step, within reach, and its step.
+    std::pair<float, std::uint32_t> lowestBefore(std::uint32_t step, int reach) const {
+        float lowest = at(static_cast<std::int64_t>(step) - 1);
+        std::uint32_t where = step - 1;
+        for (int back = 2; back <= reach && back <= static_cast<int>(step); ++back) {
+            if (at(static_cast<std::int64_t>(step) - back) < lowest) {
+                lowest = at(static_cast<std::int64_t>(step) - back);
+                where = step - static_cast<std::uint32_t>(back);
+            }
+        }
+        return {lowest, where};
+    }
+
+private:
+    const std::vector<float>& strengths_;
+    std::size_t keys_;
+    std::size_t key_;
+    std::uint32_t steps_;
+};
+
+// Where the note's strength first rises share of the way from the dip
+// before it to its peak (interpolated between steps).
+double risePoint(const Track& track, std::uint32_t first, std::uint32_t last, std::uint32_t reach, float share) {
+    float peak = 0.0f;
+    for (std::uint32_t step = first; step <= last && step <= first + reach; ++step) peak = std::max(peak, track.at(step));
+    // Back through the rise to the dip before it.
+    std::int64_t dip = first;
+    while (dip > 0 && track.at(dip - 1) <= track.at(dip) && first - dip < reach) --dip;
+    const float level = track.at(dip) + share * (peak - track.at(dip));
+    std::int64_t step = dip;
+    while (track.at(step) < level && step < last) ++step;
+    const float before = track.at(step - 1);
+    const float at = track.at(step);
+    if (step == 0 || at <= before || before >= level) return static_cast<double>(step);
+    return static_cast<double>(step - 1) + (level - before) / (at - before);
+}
+
+// The attack: a window centred on a sudden attack holds half the note, so
+// the half-way point of the rise marks it; a rise that takes longer than the
+// window alone explains is a gradual attack, which began earlier.
+double attackStep(const Track& track, std::uint32_t first, std::uint32_t last, std::uint32_t reach, double windowRiseSteps) {
+    const double half = risePoint(track, first, last, reach, 0.5f);
+    const double tenth = risePoint(track, first, last, reach, 0.1f);
+    const double gradual = std::max(0.0, (half - tenth) - windowRiseSteps);
+    return std::max(0.0, half - gradualAttackFactor * gradual);
+}
+
+void trackKey(const Track& track, int key, float on, float hold, const StepCounts& counts,
+              std::vector<TrackedNote>& notes) {
+    const std::uint32_t steps = track.steps();
+    const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
+        if (last + 1 - first < counts.shortest) return;
+        notes.push_back({key, attackStep(track, first, last, counts.reach, counts.windowRise), first, last, peak});
+    };
+    std::uint32_t step = 0;
+    while (step < steps) {
+        if (track.at(step) < on) {
+            ++step;
+            continue;
+        }
+        std::uint32_t first = step;
+        std::uint32_t last = step;
+        float peak = track.at(step);
+        std::uint32_t peakStep = step;
+        int gap = 0;
+        for (++step; step < steps; ++step) {
+            const float s = track.at(step);
+            if (s < hold) {
+                if (++gap > counts.bridged) break;
+                continue;
+            }
+            gap = 0;
+            // A new attack: the strength fell well below the note's peak
+            // after that peak, and now jumps up from the dip.
+            const auto [dip, dipStep] = track.lowestBefore(step, counts.reattack);
+            if (s >= on && peakStep < dipStep && dip < 0.5f * peak && s >= reattackRise * dip) {
+                emit(first, last, peak);
+                first = step;
+                peak = 0.0f;
+            }
+            last = step;
+            if (s > peak) {
+                peak = s;
+                peakStep = step;
+            }
+        }
+        emit(first, last, peak);
+        step = last + 1;
+    }
+}
+
+// Each key's track through a running median, which removes single-step
+// flicker of the frame-by-frame estimates without moving the edges.
+std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
+                                  int medianSteps) {
+    const int half = medianSteps / 2;
+    if (half < 1) return strengths;
+    std::vector<float> smoothed(strengths.size());
+    std::vector<float> window;
+    for (std::size_t key = 0; key < keys; ++key) {
+        const Track track(strengths, keys, key, steps);
+        for (std::uint32_t step = 0; step < steps; ++step) {
+            window.clear();
+            for (int d = -half; d <= half; ++d) window.push_back(track.at(static_cast<std::int64_t>(step) + d));
+            std::nth_element(window.begin(), window.begin() + half, window.end());
+            smoothed[std::size_t{step} * keys + key] = window[static_cast<std::size_t>(half)];
+        }
+    }
+    return smoothed;
+}
+
+} // namespace
+
+std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
+                                    int lowestKey, double stepSeconds) {
+    const StepCounts counts(stepSeconds);
+    const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
+    std::vector<TrackedNote> notes;
+    if (!(strongest > 0.0f)) return notes;
+    const auto on = static_cast<float>(strongest * std::pow(10.0, noteOnDecibels / 20.0));
+    const auto hold = static_cast<float>(strongest * std::pow(10.0, noteHoldDecibels / 20.0));
+    const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
+    for (std::size_t key = 0; key < keys; ++key)
+        trackKey(Track(smoothed, keys, key, steps), lowestKey + static_cast<int>(key), on, hold, counts, notes);
+    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
+    });
+    return notes;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A note found in the strength tracks, in analysis steps.
+struct TrackedNote {
+    int key = 0;
+    double onsetStep = 0.0;      // where it begins, in steps (may be fractional)
+    std::uint32_t firstStep = 0; // the first step it was found in
+    std::uint32_t lastStep = 0;  // its last sounding step
+    float peak = 0.0f;           // largest strength
+};
+
+// Notes from the strength of every key per step (strengths[step * keys +
+// key - lowestKey]): a note begins where its key's strength comes within
+// the on level of the recording's strongest value, lasts while it stays
+// within the hold level (short dips bridged), and begins anew where the
+// strength jumps up again. Sorted by first step, then key.
+std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
+                                    int lowestKey, double stepSeconds);

@@ -1,0 +1,177 @@
+#include "enhanced/PitchEstimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enhanced/EnhancedConstants.h"
+
+using namespace enhanced;
+
+// The grid is tied to A4 = 440 Hz, so that every key's own pitch is a
+// candidate whatever the lowest frequency; finer grids add pitches between.
+PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave) {
+    PitchCandidates candidates;
+    candidates.tonesPerOctave = static_cast<std::size_t>(tonesPerOctave);
+    candidates.lowestKey = 127;
+    const auto first = static_cast<long>(std::ceil(tonesPerOctave * std::log2(minFrequency / 440.0) - 1e-9));
+    for (long n = first;; ++n) {
+        const double f = 440.0 * std::pow(2.0, static_cast<double>(n) / tonesPerOctave);
+        if (f > maxFrequency * (1 + 1e-9)) break;
+        const int key = static_cast<int>(std::lround(69 + 12 * std::log2(f / 440.0)));
+        if (key < 0) continue;
+        if (key > 127) break;
+        candidates.frequencies.push_back(f);
+        candidates.keys.push_back(key);
+        candidates.lowestKey = std::min(candidates.lowestKey, key);
+        candidates.highestKey = std::max(candidates.highestKey, key);
+    }
+    if (candidates.keys.empty()) candidates.lowestKey = 0;
+    return candidates;
+}
+
+PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate)
+    : candidates_(candidates), harmonics_(candidates.frequencies.size()),
+      octaveSteps_(candidates.tonesPerOctave) {
+    const double highest = std::min(highestPartialHz, 0.45 * sampleRate);
+    for (std::size_t c = 0; c < candidates.frequencies.size(); ++c) {
+        const double f0 = candidates.frequencies[c];
+        for (int h = 1; h <= maxHarmonics && h * f0 <= highest; ++h) {
+            const double centre = h * f0 / binHz;
+            const double reach = std::max(1.0, centre * partialTolerance);
+            Harmonic harmonic;
+            harmonic.firstBin = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach)));
+            harmonic.lastBin = static_cast<std::uint32_t>(std::ceil(centre + reach));
+            // A Hann window's main lobe spans two bins of the unpadded
+            // transform either side: four of the twice-padded one.
+            const double mainLobe = 2.0 * paddingFactor;
+            harmonic.firstRemoved = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach - mainLobe)));
+            harmonic.lastRemoved = static_cast<std::uint32_t>(std::ceil(centre + reach + mainLobe));
+            harmonic.weight = static_cast<float>((f0 + weightShiftHz) / (h * f0 + weightSpreadHz));
+            harmonics_[c].push_back(harmonic);
+        }
+    }
+}
+
+float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const {
+    float sum = 0.0f;
+    const auto& harmonics = harmonics_[candidate];
+    for (std::size_t h = 0; h < harmonics.size(); ++h) {
+        float peak = 0.0f;
+        const std::uint32_t last = std::min<std::uint32_t>(harmonics[h].lastBin, static_cast<std::uint32_t>(magnitudes.size() - 1));
+        for (std::uint32_t b = harmonics[h].firstBin; b <= last; ++b) peak = std::max(peak, magnitudes[b]);
+        if (amplitudes) amplitudes[h] = peak;
+        sum += harmonics[h].weight * peak;
+    }
+    return sum;
+}
+
+// The found sound's partials are taken as the smaller of each partial and
+// the mean of its neighbours, so a partial that another note shares keeps
+// what stands out above the sound's smooth spectrum.
+void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes) const {
+    const auto& harmonics = harmonics_[candidate];
+    const std::size_t count = harmonics.size();
+    for (std::size_t h = 0; h < count; ++h) {
+        float part = amplitudes[h];
+        if (h > 0) {
+            const float before = amplitudes[h - 1];
+            const float after = h + 1 < count ? amplitudes[h + 1] : before;
+            part = std::max(removedPartialShare * part, std::min(part, 0.5f * (before + after)));
+        }
+        const std::uint32_t last = std::min<std::uint32_t>(harmonics[h].lastRemoved, static_cast<std::uint32_t>(magnitudes.size() - 1));
+        const std::uint32_t first = harmonics[h].firstRemoved;
+        for (std::uint32_t b = first; b <= last; ++b) magnitudes[b] = std::max(0.0f, magnitudes[b] - part);
+    }
+}
+
+// A sound with a weak fundamental looks like its own octave: the octave
+// above collects its strong even partials. When the octave below has odd
+// partials of its own (which the octave above cannot explain), it is the
+// sound that plays.
+std::size_t PitchEstimator::lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best,
+                                                  float& bestSalience) const {
+    const std::size_t perOctave = octaveSteps_;
+    if (perOctave == 0 || best < perOctave) return best;
+    const std::size_t lower = best - perOctave;
+    float amplitudes[maxHarmonics];
+    const float lowerSalience = salience(magnitudes, lower, amplitudes);
+    const std::size_t count = harmonics_[lower].size();
+    float odd = 0.0f;
+    float even = 0.0f;
+    for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    if (even > 0.0f && odd >= lowerOctaveOddShare * even && lowerSalience >= lowerOctaveSalienceShare * bestSalience) {
+        bestSalience = lowerSalience;
+        return lower;
+    }
+    return best;
+}
+
+// The mirror case: a pitch whose odd partials are faint (what remains of a
+// lower note's partials) while its even ones are strong is the octave above.
+std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
+                                                      float& bestSalience) const {
+    const std::size_t upper = best + octaveSteps_;
+    if (octaveSteps_ == 0 || upper >= harmonics_.size()) return best;
+    float amplitudes[maxHarmonics];
+    salience(magnitudes, best, amplitudes);
+    const std::size_t count = harmonics_[best].size();
+    float odd = 0.0f;
+    float even = 0.0f;
+    for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    if (odd < upperOctaveOddShare * even) {
+        bestSalience = salience(magnitudes, upper, nullptr);
+        return upper;
+    }
+    return best;
+}
+
+void PitchEstimator::estimate(std::vector<float>& magnitudes, float* strengths) {
+    const std::size_t count = candidates_.frequencies.size();
+    if (count == 0) return;
+    findPitches(magnitudes, strengths);
+}
+
+// Whether a candidate's partials could all be partials of a found pitch (an
+// octave, a twelfth, two octaves, ... or a fifth above it).
+bool PitchEstimator::isOvertoneOf(std::size_t candidate, std::size_t found) const {
+    const double ratio = candidates_.frequencies[candidate] / candidates_.frequencies[found];
+    for (double overtone : {1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0})
+        if (std::fabs(ratio / overtone - 1.0) < 0.02) return true;
+    return false;
+}
+
+void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strengths) {
+    const std::size_t count = candidates_.frequencies.size();
+    float amplitudes[maxHarmonics];
+    float first = 0.0f;
+    std::vector<std::size_t> found;
+    for (int round = 0; round < maxPolyphony; ++round) {
+        std::size_t best = 0;
+        float bestSalience = -1.0f;
+        for (std::size_t c = 0; c < count; ++c) {
+            const float s = salience(magnitudes, c, nullptr);
+            if (s > bestSalience) {
+                bestSalience = s;
+                best = c;
+            }
+        }
+        if (bestSalience <= 0.0f) return;
+        best = lowerOctaveIfItSounds(magnitudes, best, bestSalience);
+        best = upperOctaveIfOnlyItSounds(magnitudes, best, bestSalience);
+        if (round == 0) first = bestSalience;
+        // What is left of a found pitch's overtones must stand out more
+        // than an unrelated pitch to count as a note of its own.
+        const bool overtone = std::any_of(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
+        if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
+            if (!overtone) return;
+            salience(magnitudes, best, amplitudes);
+            removeSound(magnitudes, best, amplitudes);
+            continue;
+        }
+        float& strength = strengths[candidates_.keys[best] - candidates_.lowestKey];
+        strength = std::max(strength, bestSalience);
+        found.push_back(best);
+        salience(magnitudes, best, amplitudes);
+        removeSound(magnitudes, best, amplitudes);
+    }
+}

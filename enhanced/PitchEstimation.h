@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Candidate fundamentals of the analysed grid and the key each belongs to.
+struct PitchCandidates {
+    std::vector<double> frequencies; // Hz, ascending
+    std::vector<int> keys;           // MIDI key of each candidate
+    int lowestKey = 0;
+    int highestKey = 0;
+    std::size_t tonesPerOctave = 12;
+};
+
+PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave);
+
+// Finds the pitches of one frame by summing the amplitudes of each
+// candidate's harmonics and taking the strongest candidate, again and again,
+// each time taking the found sound's smoothed harmonics out of the spectrum
+// (an octave or a twelfth above a found note is then left only what the
+// note itself did not explain).
+class PitchEstimator {
+public:
+    PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate);
+
+    // Adds the strength of every pitch found in magnitudes (which it
+    // changes) to strengths, indexed by key - lowestKey.
+    void estimate(std::vector<float>& magnitudes, float* strengths);
+
+private:
+    struct Harmonic {
+        std::uint32_t firstBin;
+        std::uint32_t lastBin; // inclusive
+        std::uint32_t firstRemoved; // the partial's whole main lobe
+        std::uint32_t lastRemoved;
+        float weight;
+    };
+
+    void findPitches(std::vector<float>& magnitudes, float* strengths);
+    bool isOvertoneOf(std::size_t candidate, std::size_t found) const;
+    float salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const;
+    std::size_t lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best, float& bestSalience) const;
+    std::size_t upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
+                                          float& bestSalience) const;
+    void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes) const;
+
+    const PitchCandidates& candidates_;
+    std::vector<std::vector<Harmonic>> harmonics_; // per candidate
+    std::size_t octaveSteps_; // candidates per octave
+};

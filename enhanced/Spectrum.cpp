@@ -1,0 +1,63 @@
+#include "enhanced/Spectrum.h"
+
+#include "enhanced/EnhancedConstants.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// FFTW's planner is not thread-safe; plans are made one at a time.
+std::mutex planning;
+
+constexpr double pi = 3.14159265358979323846;
+
+} // namespace
+
+std::uint32_t spectrumWindowLength(std::uint32_t sampleRate) {
+    const double wanted = enhanced::windowSeconds * sampleRate;
+    std::uint32_t length = 256;
+    while (length * 1.5 < wanted && length < (1u << 16)) length *= 2;
+    return length;
+}
+
+Spectrum::Spectrum(std::uint32_t sampleRate, std::uint32_t windowLength, std::uint32_t hop)
+    : windowLength_(windowLength), fftLength_(enhanced::paddingFactor * windowLength), hop_(hop),
+      binHz_(static_cast<double>(sampleRate) / fftLength_), window_(windowLength),
+      magnitudes_(fftLength_ / 2 + 1) {
+    for (std::uint32_t i = 0; i < windowLength; ++i)
+        window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / windowLength));
+    input_ = fftwf_alloc_real(fftLength_);
+    output_ = fftwf_alloc_complex(fftLength_ / 2 + 1);
+    if (!input_ || !output_) {
+        fftwf_free(input_);
+        fftwf_free(output_);
+        throw std::bad_alloc();
+    }
+    const std::lock_guard lock(planning);
+    plan_ = fftwf_plan_dft_r2c_1d(static_cast<int>(fftLength_), input_, output_, FFTW_ESTIMATE);
+}
+
+Spectrum::~Spectrum() {
+    {
+        const std::lock_guard lock(planning);
+        fftwf_destroy_plan(plan_);
+    }
+    fftwf_free(input_);
+    fftwf_free(output_);
+}
+
+const std::vector<float>& Spectrum::frame(const std::int16_t* samples, std::uint32_t count, std::uint32_t frame) {
+    const std::int64_t first = static_cast<std::int64_t>(frame) * hop_ - windowLength_ / 2;
+    std::memset(input_, 0, sizeof(float) * fftLength_);
+    for (std::uint32_t i = 0; i < windowLength_; ++i) {
+        const std::int64_t at = first + i;
+        if (at >= 0 && at < count) input_[i] = samples[at] * window_[i];
+    }
+    fftwf_execute(plan_);
+    for (std::size_t b = 0; b < magnitudes_.size(); ++b)
+        magnitudes_[b] = std::hypot(output_[b][0], output_[b][1]);
+    return magnitudes_;
+}

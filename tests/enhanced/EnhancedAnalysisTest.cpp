@@ -1,0 +1,188 @@
+// The enhanced analysis on pieces that the project's synthesiser makes with
+// known notes: a melody, a chord sequence, two independent voices and a quiet
+// copy. Each has a floor on the note F1 (key exact, onset within 50 ms) that
+// the analysis clears with margin, and the parts with exact expectations are
+// checked exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Transcription.h"
+#include "output/MidiOutput.h"
+#include "support/MidiDecoder.h"
+#include "tools/Synth.h"
+#include "wave/WaveFile.h"
+
+namespace {
+
+constexpr std::uint32_t rate = 22050;
+
+struct KnownNote {
+    int key;
+    double start;
+    double length;
+};
+
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+const Timbre piano{{1.0, 0.5, 0.3, 0.2, 0.1}, 1.5};
+const Timbre organ{{1.0, 0.7, 0.4, 0.3, 0.2, 0.1}, 1000.0, 0.03, 0.05};
+
+// A recording of the notes, its loudest value at peak.
+void render(WaveFile& wave, const std::vector<KnownNote>& notes, const Timbre& timbre, double peak) {
+    double seconds = 0.0;
+    std::vector<SynthNote> synth;
+    for (const KnownNote& note : notes) {
+        synth.push_back({keyHz(note.key), note.start, note.length, 1.0});
+        seconds = std::max(seconds, note.start + note.length + 0.5);
+    }
+    std::vector<double> mix(static_cast<std::size_t>(seconds * rate), 0.0);
+    addNotes(mix, synth, timbre, rate);
+    double loudest = 0.0;
+    for (double value : mix) loudest = std::max(loudest, std::fabs(value));
+    for (double& value : mix) value *= peak / loudest;
+    wave.samples = toSamples(mix);
+    wave.sampleRate = rate;
+    wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
+}
+
+Transcription transcribeEnhanced(const WaveFile& wave) {
+    TranscriptionSettings settings;
+    settings.minFrequency = 60;
+    settings.maxFrequency = 2000;
+    settings.method = AnalysisMethod::enhanced;
+    return transcribe(wave, settings);
+}
+
+// Note F1: a transcribed note matches an unmatched known note of its key
+// whose start lies within 50 ms.
+double noteF1(const std::vector<KnownNote>& known, const Transcription& transcription) {
+    std::vector<bool> used(known.size(), false);
+    int matched = 0;
+    for (const TranscribedNote& note : transcription.notes)
+        for (std::size_t i = 0; i < known.size(); ++i)
+            if (!used[i] && known[i].key == note.key && std::fabs(known[i].start - note.startSeconds) <= 0.05) {
+                used[i] = true;
+                ++matched;
+                break;
+            }
+    if (matched == 0) return 0.0;
+    const double precision = static_cast<double>(matched) / transcription.notes.size();
+    const double recall = static_cast<double>(matched) / known.size();
+    return 2 * precision * recall / (precision + recall);
+}
+
+std::vector<KnownNote> melody() {
+    const int keys[] = {60, 62, 64, 65, 67, 65, 64, 62, 60, 67, 72};
+    std::vector<KnownNote> notes;
+    for (int i = 0; i < 11; ++i) notes.push_back({keys[i], 0.3 + 0.4 * i, 0.35});
+    return notes;
+}
+
+std::vector<KnownNote> chords() {
+    const int chords[4][3] = {{55, 59, 62}, {57, 60, 64}, {53, 57, 60}, {55, 59, 65}};
+    std::vector<KnownNote> notes;
+    for (int c = 0; c < 4; ++c)
+        for (int key : chords[c]) notes.push_back({key, 0.3 + 1.0 * c, 0.9});
+    return notes;
+}
+
+// A held lower voice under a moving upper one, played legato on an organ.
+std::vector<KnownNote> twoVoices() {
+    std::vector<KnownNote> notes = {{48, 0.3, 1.6}, {50, 1.9, 1.6}};
+    const int upper[] = {67, 69, 71, 72, 74, 72, 71, 69};
+    for (int i = 0; i < 8; ++i) notes.push_back({upper[i], 0.3 + 0.4 * i, 0.4});
+    return notes;
+}
+
+struct Piece {
+    const char* name;
+    std::vector<KnownNote> notes;
+    const Timbre* timbre;
+    double peak;
+    double floor;
+};
+
+void PrintTo(const Piece& piece, std::ostream* os) { *os << piece.name; }
+
+class EnhancedQualityTest : public testing::TestWithParam<Piece> {};
+
+TEST_P(EnhancedQualityTest, FindsTheKnownNotes) {
+    WaveFile wave;
+    render(wave, GetParam().notes, *GetParam().timbre, GetParam().peak);
+    const Transcription transcription = transcribeEnhanced(wave);
+    EXPECT_GE(noteF1(GetParam().notes, transcription), GetParam().floor) << transcription.notes.size() << " notes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
+                         testing::Values(Piece{"Melody", melody(), &piano, 20000, 0.9},
+                                         Piece{"Chords", chords(), &piano, 20000, 0.75},
+                                         Piece{"TwoVoicesLegato", twoVoices(), &organ, 20000, 0.75},
+                                         Piece{"QuietChords", chords(), &piano, 20000 / 31.6, 0.75}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same recording 30 dB quieter gives the same notes.
+TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {
+    WaveFile loud, quiet;
+    render(loud, chords(), piano, 20000);
+    render(quiet, chords(), piano, 20000 / 31.6);
+    const Transcription a = transcribeEnhanced(loud);
+    const Transcription b = transcribeEnhanced(quiet);
+    ASSERT_EQ(a.notes.size(), b.notes.size());
+    for (std::size_t i = 0; i < a.notes.size(); ++i) {
+        EXPECT_EQ(a.notes[i].key, b.notes[i].key);
+        EXPECT_NEAR(a.notes[i].startSeconds, b.notes[i].startSeconds, 0.011);
+    }
+}
+
+// Isolated attacks are placed within 30 ms.
+TEST(EnhancedAnalysis, OnsetsOfIsolatedAttacks) {
+    WaveFile wave;
+    const std::vector<KnownNote> notes = {{57, 0.5, 0.5}, {64, 1.37, 0.5}, {60, 2.113, 0.5}};
+    render(wave, notes, piano, 20000);
+    const Transcription transcription = transcribeEnhanced(wave);
+    ASSERT_EQ(transcription.notes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(transcription.notes[i].key, notes[i].key);
+        EXPECT_NEAR(transcription.notes[i].startSeconds, notes[i].start, 0.03) << i;
+    }
+}
+
+// One tone with strong partials is one note: its octave, twelfth and double
+// octave are its own partials, not notes.
+TEST(EnhancedAnalysis, PartialsOfOneToneAreNoNotes) {
+    const Timbre rich{{1.0, 0.9, 0.8, 0.6, 0.5, 0.4, 0.3}, 1000.0};
+    WaveFile wave;
+    render(wave, {{57, 0.3, 1.5}}, rich, 20000);
+    const Transcription transcription = transcribeEnhanced(wave);
+    ASSERT_EQ(transcription.notes.size(), 1u);
+    EXPECT_EQ(transcription.notes[0].key, 57);
+}
+
+// Real time: 480 ticks per quarter at 120 per minute is 960 ticks a second,
+// written with its tempo; velocity follows loudness.
+TEST(EnhancedAnalysis, NotesKeepRealTimeInTheMidiFile) {
+    WaveFile wave;
+    std::vector<KnownNote> notes = {{60, 1.0, 0.5}, {67, 2.0, 0.5}};
+    render(wave, notes, piano, 20000);
+    const Transcription transcription = transcribeEnhanced(wave);
+    ASSERT_EQ(transcription.notes.size(), 2u);
+    for (const TranscribedNote& note : transcription.notes) {
+        EXPECT_EQ(note.startTick, static_cast<std::uint32_t>(std::lround(note.startSeconds * 960)));
+        EXPECT_NEAR(note.durationTicks, (note.endSeconds - note.startSeconds) * 960, 1.0);
+        EXPECT_GE(note.velocity, 1);
+        EXPECT_LE(note.velocity, 127);
+    }
+    const std::string bytes = midiFileBytes(transcription);
+    const DecodedMidi midi = decodeMidi(bytes);
+    ASSERT_EQ(midi.error, "");
+    EXPECT_EQ(midi.division, 480);
+    EXPECT_NE(bytes.find(std::string("\xFF\x51\x03\x07\xA1\x20", 6)), std::string::npos) << "tempo 500000";
+    ASSERT_EQ(midi.notes.size(), 2u);
+    EXPECT_NEAR(midi.notes[0].start, 960, 30);
+    EXPECT_NEAR(midi.notes[1].start, 1920, 30);
+}
+
+} // namespace
