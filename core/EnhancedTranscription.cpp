@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/Decimation.h"
 #include "enhanced/EnhancedConstants.h"
 #include "enhanced/NoteTracking.h"
 #include "enhanced/PitchEstimation.h"
@@ -20,17 +21,18 @@ constexpr std::uint32_t microsecondsPerQuarter = 500000;
 constexpr double ticksPerSecond = ticksPerQuarter * 1e6 / microsecondsPerQuarter;
 
 // The strength of every key per analysis step, found on all cores.
-std::vector<float> keyStrengths(const WaveFile& wave, const PitchCandidates& candidates, std::uint32_t hop,
+std::vector<float> keyStrengths(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                                 std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     std::vector<float> strengths(keys * steps, 0.0f);
-    const std::uint32_t windowLength = spectrumWindowLength(wave.sampleRate);
+    const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
+    const auto count = static_cast<std::uint32_t>(signal.samples.size());
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
-        Spectrum spectrum(wave.sampleRate, windowLength, hop);
-        PitchEstimator estimator(candidates, spectrum.binHz(), wave.sampleRate);
+        Spectrum spectrum(signal.sampleRate, windowLength, hop);
+        PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
         std::vector<float> magnitudes;
         for (std::uint32_t step = first; step < last; ++step) {
-            magnitudes = spectrum.frame(wave.samples.data(), wave.sampleCount, step);
+            magnitudes = spectrum.frame(signal.samples.data(), count, step);
             estimator.estimate(magnitudes, strengths.data() + std::size_t{step} * keys);
         }
     });
@@ -70,10 +72,13 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
         transcription.loudestSample = std::max(transcription.loudestSample, std::abs(int{wave.samples[i]}));
 
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
-    const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * rate)));
-    const std::uint32_t steps = wave.sampleCount == 0 || candidates.keys.empty() ? 0 : wave.sampleCount / hop + 1;
-    const double stepSeconds = hop / rate;
-    const std::vector<float> strengths = keyStrengths(wave, candidates, hop, steps);
+    const DecimatedSignal signal = decimate(wave.samples, wave.sampleCount, wave.sampleRate, enhanced::analysisRate);
+    const double analysedRate = signal.sampleRate;
+    const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * analysedRate)));
+    const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());
+    const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
+    const double stepSeconds = hop / analysedRate;
+    const std::vector<float> strengths = keyStrengths(signal, candidates, hop, steps);
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 

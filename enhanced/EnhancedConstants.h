@@ -5,8 +5,12 @@
 // strings and on quiet copies of them.
 namespace enhanced {
 
+// The recording is analysed at a rate of at least this (partials above
+// 6 kHz are not used), which makes the transforms a few times smaller.
+constexpr double analysisRate = 14000.0;
+
 // Analysis steps of 10 ms: onsets must land within 50 ms.
-constexpr double hopSeconds = 0.01;
+constexpr double hopSeconds = 0.02;
 
 // Spectrum window: long enough to part the semitones of the bass.
 constexpr double windowSeconds = 0.2;
@@ -20,7 +24,7 @@ constexpr double highestPartialHz = 6000.0;
 
 // A partial is looked for within this share of its frequency (a quarter
 // of a semitone), so that the stretched partials of strings still count.
-constexpr double partialTolerance = 0.015;
+constexpr double partialTolerance = 0.01;
 
 // Harmonic weights (f0 + shift) / (h f0 + spread): low partials count most,
 // and more so for high fundamentals.

@@ -142,11 +142,22 @@ std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size
     std::vector<float> window;
     for (std::size_t key = 0; key < keys; ++key) {
         const Track track(strengths, keys, key, steps);
+        // Most of a key's track is silent: a window with fewer sounding
+        // steps than half has a median of 0 without sorting.
+        int sounding = 0;
+        for (int d = -half; d < half; ++d) sounding += track.at(d) > 0.0f;
         for (std::uint32_t step = 0; step < steps; ++step) {
+            sounding += track.at(static_cast<std::int64_t>(step) + half) > 0.0f;
+            if (sounding <= half) {
+                smoothed[std::size_t{step} * keys + key] = 0.0f;
+                sounding -= track.at(static_cast<std::int64_t>(step) - half) > 0.0f;
+                continue;
+            }
             window.clear();
             for (int d = -half; d <= half; ++d) window.push_back(track.at(static_cast<std::int64_t>(step) + d));
             std::nth_element(window.begin(), window.begin() + half, window.end());
             smoothed[std::size_t{step} * keys + key] = window[static_cast<std::size_t>(half)];
+            sounding -= track.at(static_cast<std::int64_t>(step) - half) > 0.0f;
         }
     }
     return smoothed;

@@ -145,16 +145,27 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
     float amplitudes[maxHarmonics];
     float first = 0.0f;
     std::vector<std::size_t> found;
+    // Taking sounds out only lowers saliences, so a candidate that fell
+    // under the lowest salience that could still count is never looked at
+    // again.
+    std::vector<std::size_t>& alive = alive_;
+    alive.resize(count);
+    for (std::size_t c = 0; c < count; ++c) alive[c] = c;
     for (int round = 0; round < maxPolyphony; ++round) {
         std::size_t best = 0;
         float bestSalience = -1.0f;
-        for (std::size_t c = 0; c < count; ++c) {
+        const float floor = round == 0 ? 0.0f : first * std::min(polyphonyRatio, overtoneRatio);
+        std::size_t kept = 0;
+        for (std::size_t c : alive) {
             const float s = salience(magnitudes, c, nullptr);
+            if (s < floor) continue;
+            alive[kept++] = c;
             if (s > bestSalience) {
                 bestSalience = s;
                 best = c;
             }
         }
+        alive.resize(kept);
         if (bestSalience <= 0.0f) return;
         best = lowerOctaveIfItSounds(magnitudes, best, bestSalience);
         best = upperOctaveIfOnlyItSounds(magnitudes, best, bestSalience);

@@ -47,4 +47,5 @@ private:
     const PitchCandidates& candidates_;
     std::vector<std::vector<Harmonic>> harmonics_; // per candidate
     std::size_t octaveSteps_; // candidates per octave
+    std::vector<std::size_t> alive_; // candidates still in the running within a frame
 };

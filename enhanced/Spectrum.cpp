@@ -18,9 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 
 std::uint32_t spectrumWindowLength(std::uint32_t sampleRate) {
     const double wanted = enhanced::windowSeconds * sampleRate;
-    std::uint32_t length = 256;
-    while (length * 1.5 < wanted && length < (1u << 16)) length *= 2;
-    return length;
+    return std::max<std::uint32_t>(64, static_cast<std::uint32_t>(std::lround(wanted / 64.0)) * 64);
 }
 
 Spectrum::Spectrum(std::uint32_t sampleRate, std::uint32_t windowLength, std::uint32_t hop)
@@ -49,7 +47,7 @@ Spectrum::~Spectrum() {
     fftwf_free(output_);
 }
 
-const std::vector<float>& Spectrum::frame(const std::int16_t* samples, std::uint32_t count, std::uint32_t frame) {
+const std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, std::uint32_t frame) {
     const std::int64_t first = static_cast<std::int64_t>(frame) * hop_ - windowLength_ / 2;
     std::memset(input_, 0, sizeof(float) * fftLength_);
     for (std::uint32_t i = 0; i < windowLength_; ++i) {
@@ -58,6 +56,6 @@ const std::vector<float>& Spectrum::frame(const std::int16_t* samples, std::uint
     }
     fftwf_execute(plan_);
     for (std::size_t b = 0; b < magnitudes_.size(); ++b)
-        magnitudes_[b] = std::hypot(output_[b][0], output_[b][1]);
+        magnitudes_[b] = std::sqrt(output_[b][0] * output_[b][0] + output_[b][1] * output_[b][1]);
     return magnitudes_;
 }

@@ -17,7 +17,7 @@ public:
 
     // The magnitudes (fftLength / 2 + 1 of them) of the frame centred on
     // sample frame * hop.
-    const std::vector<float>& frame(const std::int16_t* samples, std::uint32_t count, std::uint32_t frame);
+    const std::vector<float>& frame(const float* samples, std::uint32_t count, std::uint32_t frame);
 
     double binHz() const { return binHz_; }
     std::uint32_t hop() const { return hop_; }
@@ -35,5 +35,6 @@ private:
     std::vector<float> magnitudes_;
 };
 
-// Window length for a sample rate: the power of two nearest to 0.1 s.
+// Window length for a sample rate: the analysis window, rounded to a length
+// the transform handles fast.
 std::uint32_t spectrumWindowLength(std::uint32_t sampleRate);
