@@ -14,13 +14,6 @@ namespace {
 constexpr std::uint32_t firstNoteTick = 2; // after the program change at tick 1
 constexpr int classicVelocity = 100;
 
-void setUp(PitchAnalyzer& analyzer, const TranscriptionSettings& settings) {
-    analyzer.minFrequency = settings.minFrequency;
-    analyzer.maxFrequency = settings.maxFrequency;
-    analyzer.tonesPerOctave = settings.tonesPerOctave;
-    analyzer.frameSeconds = settings.frameSeconds;
-}
-
 // The written notes with their ticks: each onset group starts when the
 // previous one stopped, and all its notes last as long as its first written
 // note's value. Notes that are no keys are left out.
@@ -99,9 +92,16 @@ std::string whyNoNotes(const Transcription& transcription, const PitchAnalyzer& 
 
 } // namespace
 
+void applySettings(PitchAnalyzer& analyzer, const TranscriptionSettings& settings) {
+    analyzer.minFrequency = settings.minFrequency;
+    analyzer.maxFrequency = settings.maxFrequency;
+    analyzer.tonesPerOctave = settings.tonesPerOctave;
+    analyzer.frameSeconds = settings.frameSeconds;
+}
+
 Transcription classicTranscription(const WaveFile& wave, const TranscriptionSettings& settings) {
     PitchAnalyzer analyzer;
-    setUp(analyzer, settings);
+    applySettings(analyzer, settings);
     analyzer.analyze(wave);
     analyzer.detectOnsets(wave);
     const MidiWriter writer(analyzer, wave);

@@ -7,10 +7,7 @@
 
 std::string transcriptionSettingsProblem(const WaveFile& wave, const TranscriptionSettings& settings) {
     PitchAnalyzer analyzer;
-    analyzer.minFrequency = settings.minFrequency;
-    analyzer.maxFrequency = settings.maxFrequency;
-    analyzer.tonesPerOctave = settings.tonesPerOctave;
-    analyzer.frameSeconds = settings.frameSeconds;
+    applySettings(analyzer, settings);
     return analysisSettingsProblem(analyzer, wave);
 }
 

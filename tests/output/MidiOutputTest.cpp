@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/PitchAnalyzer.h"
+#include "core/ClassicTranscription.h"
 #include "core/Transcription.h"
 #include "midi/MidiWriter.h"
 #include "output/MidiOutput.h"
@@ -20,10 +21,7 @@ struct SongSettings {
 
 std::string writerBytes(const WaveFile& wave, const TranscriptionSettings& settings) {
     PitchAnalyzer analyzer;
-    analyzer.minFrequency = settings.minFrequency;
-    analyzer.maxFrequency = settings.maxFrequency;
-    analyzer.tonesPerOctave = settings.tonesPerOctave;
-    analyzer.frameSeconds = settings.frameSeconds;
+    applySettings(analyzer, settings);
     analyzer.analyze(wave);
     analyzer.detectOnsets(wave);
     const std::vector<unsigned char> bytes = MidiWriter(analyzer, wave).fileBytes();
