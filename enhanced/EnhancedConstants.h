@@ -42,7 +42,7 @@ constexpr float lowerOctaveSalienceShare = 0.3f;
 
 // A found pitch whose odd partials are weaker than this share of its even
 // ones is the octave above it.
-constexpr float upperOctaveOddShare = 0.6f;
+constexpr float upperOctaveOddShare = 0.45f;
 
 // Pitches found in one frame at most, and how weak a further pitch may be
 // against the frame's strongest; a pitch whose partials all belong to an
