@@ -2,6 +2,7 @@
 
 #include "enhanced/EnhancedConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -49,11 +50,13 @@ Spectrum::~Spectrum() {
 
 const std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, std::uint32_t frame) {
     const std::int64_t first = static_cast<std::int64_t>(frame) * hop_ - windowLength_ / 2;
-    std::memset(input_, 0, sizeof(float) * fftLength_);
-    for (std::uint32_t i = 0; i < windowLength_; ++i) {
-        const std::int64_t at = first + i;
-        if (at >= 0 && at < count) input_[i] = samples[at] * window_[i];
-    }
+    // The part of the window that lies inside the recording; the rest and
+    // the padding are zeros.
+    const auto from = static_cast<std::uint32_t>(std::clamp<std::int64_t>(-first, 0, windowLength_));
+    const auto to = static_cast<std::uint32_t>(std::clamp<std::int64_t>(count - first, from, windowLength_));
+    std::memset(input_, 0, sizeof(float) * from);
+    for (std::uint32_t i = from; i < to; ++i) input_[i] = samples[static_cast<std::size_t>(first + i)] * window_[i];
+    std::memset(input_ + to, 0, sizeof(float) * (fftLength_ - to));
     fftwf_execute(plan_);
     for (std::size_t b = 0; b < magnitudes_.size(); ++b)
         magnitudes_[b] = std::sqrt(output_[b][0] * output_[b][0] + output_[b][1] * output_[b][1]);
