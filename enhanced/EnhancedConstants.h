@@ -77,6 +77,11 @@ constexpr double onsetLeadSeconds = 0.0;
 // half-way point (a linear swell reaches half after half its length).
 constexpr double gradualAttackFactor = 1.25;
 
+// A short note an octave above a note that starts at most this much later
+// is taken for that note's attack (and such an attack lasts at most twice
+// this long).
+constexpr double octaveAttackSeconds = 0.3;
+
 // Velocity: the note's strength in decibels under the strongest, over this
 // range, gives velocity 127 down to 1.
 constexpr double velocityRangeDecibels = 48.0;

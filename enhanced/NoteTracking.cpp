@@ -163,6 +163,35 @@ std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size
     return smoothed;
 }
 
+// A low note whose octave, twelfth or double octave partial stands out
+// while it speaks (organ pipes, bowed or struck bass) is also found as a
+// short note that far up, starting about when it does: the short note is
+// that partial, and the low note began with the earlier of the two.
+void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
+    const double lateness = octaveAttackSeconds / stepSeconds;
+    const double shortness = octaveAttackSeconds * 2 / stepSeconds;
+    std::vector<bool> merged(notes.size(), false);
+    for (std::size_t a = 0; a < notes.size(); ++a) {
+        TrackedNote& attack = notes[a];
+        if (attack.lastStep - attack.firstStep > shortness) continue;
+        for (std::size_t b = 0; b < notes.size(); ++b) {
+            TrackedNote& low = notes[b];
+            const int interval = attack.key - low.key;
+            const bool partialOfLow = interval == 12 || interval == 19 || interval == 24;
+            if (merged[b] || !partialOfLow || low.lastStep <= attack.lastStep) continue;
+            if (low.onsetStep > attack.onsetStep + lateness || low.onsetStep + lateness < attack.onsetStep) continue;
+            low.onsetStep = std::min(low.onsetStep, attack.onsetStep);
+            low.firstStep = std::min(low.firstStep, attack.firstStep);
+            merged[a] = true;
+            break;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (!merged[i]) notes[kept++] = notes[i];
+    notes.resize(kept);
+}
+
 } // namespace
 
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
@@ -176,6 +205,7 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::si
     const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
     for (std::size_t key = 0; key < keys; ++key)
         trackKey(Track(smoothed, keys, key, steps), lowestKey + static_cast<int>(key), on, hold, counts, notes);
+    mergeOctaveAttacks(notes, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
     });
