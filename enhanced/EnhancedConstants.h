@@ -71,8 +71,9 @@ constexpr double shortestNoteSeconds = 0.15;
 constexpr float reattackRise = 2.5f;
 constexpr double reattackSeconds = 0.06;
 
-// The half-way point of a strength's rise lags the attack by about this much.
-constexpr double onsetLeadSeconds = 0.0;
+// The half-way point of a strength's rise lags the attack by about this much
+// (more for the slow attacks of bowed and blown notes, less for struck ones).
+constexpr double onsetLeadSeconds = 0.015;
 // A gradual attack began this many times its extra rise time before the
 // half-way point (a linear swell reaches half after half its length).
 constexpr double gradualAttackFactor = 1.25;
