@@ -20,11 +20,16 @@ constexpr std::uint16_t ticksPerQuarter = 480;
 constexpr std::uint32_t microsecondsPerQuarter = 500000;
 constexpr double ticksPerSecond = ticksPerQuarter * 1e6 / microsecondsPerQuarter;
 
-// The strength of every key per analysis step, found on all cores.
-std::vector<float> keyStrengths(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
-                                std::uint32_t steps) {
+struct KeyTracks {
+    std::vector<float> strengths; // of the pitches found, per step and key
+    std::vector<float> presences; // of every key before any was taken out
+};
+
+// The strength and presence of every key per analysis step, on all cores.
+KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
+                    std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    std::vector<float> strengths(keys * steps, 0.0f);
+    KeyTracks tracks{std::vector<float>(keys * steps, 0.0f), std::vector<float>(keys * steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const auto count = static_cast<std::uint32_t>(signal.samples.size());
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
@@ -33,10 +38,11 @@ std::vector<float> keyStrengths(const DecimatedSignal& signal, const PitchCandid
         std::vector<float> magnitudes;
         for (std::uint32_t step = first; step < last; ++step) {
             magnitudes = spectrum.frame(signal.samples.data(), count, step);
-            estimator.estimate(magnitudes, strengths.data() + std::size_t{step} * keys);
+            estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys,
+                               tracks.presences.data() + std::size_t{step} * keys);
         }
     });
-    return strengths;
+    return tracks;
 }
 
 int velocityOf(float peak, float strongest) {
@@ -78,11 +84,12 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
     const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
-    const std::vector<float> strengths = keyStrengths(signal, candidates, hop, steps);
+    const KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
+    const std::vector<float>& strengths = tracks.strengths;
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
-    for (const TrackedNote& found : trackNotes(strengths, keys, steps, candidates.lowestKey, stepSeconds)) {
+    for (const TrackedNote& found : trackNotes(strengths, tracks.presences, keys, steps, candidates.lowestKey, stepSeconds)) {
         TranscribedNote note;
         note.key = found.key;
         note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds - enhanced::onsetLeadSeconds);

@@ -88,12 +88,12 @@ double attackStep(const Track& track, std::uint32_t first, std::uint32_t last, s
     return std::max(0.0, half - gradualAttackFactor * gradual);
 }
 
-void trackKey(const Track& track, int key, float on, float hold, const StepCounts& counts,
+void trackKey(const Track& track, const Track& presence, int key, float on, float hold, const StepCounts& counts,
               std::vector<TrackedNote>& notes) {
     const std::uint32_t steps = track.steps();
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
         if (last + 1 - first < counts.shortest) return;
-        notes.push_back({key, attackStep(track, first, last, counts.reach, counts.windowRise), first, last, peak});
+        notes.push_back({key, attackStep(presence, first, last, counts.reach, counts.windowRise), first, last, peak});
     };
     std::uint32_t step = 0;
     while (step < steps) {
@@ -194,8 +194,8 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
 
 } // namespace
 
-std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
-                                    int lowestKey, double stepSeconds) {
+std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
+                                    std::size_t keys, std::uint32_t steps, int lowestKey, double stepSeconds) {
     const StepCounts counts(stepSeconds);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
     std::vector<TrackedNote> notes;
@@ -204,7 +204,8 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::si
     const auto hold = static_cast<float>(strongest * std::pow(10.0, noteHoldDecibels / 20.0));
     const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
     for (std::size_t key = 0; key < keys; ++key)
-        trackKey(Track(smoothed, keys, key, steps), lowestKey + static_cast<int>(key), on, hold, counts, notes);
+        trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
+                 on, hold, counts, notes);
     mergeOctaveAttacks(notes, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;

@@ -17,5 +17,8 @@ struct TrackedNote {
 // the on level of the recording's strongest value, lasts while it stays
 // within the hold level (short dips bridged), and begins anew where the
 // strength jumps up again. Sorted by first step, then key.
-std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
-                                    int lowestKey, double stepSeconds);
+// The attack of each note is looked for in presences (every key's
+// salience before any sound was taken out), which rises with the note even
+// in steps where a louder sound won the competition.
+std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
+                                    std::size_t keys, std::uint32_t steps, int lowestKey, double stepSeconds);

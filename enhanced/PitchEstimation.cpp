@@ -125,10 +125,10 @@ std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(const std::vector<float>& 
     return best;
 }
 
-void PitchEstimator::estimate(std::vector<float>& magnitudes, float* strengths) {
+void PitchEstimator::estimate(std::vector<float>& magnitudes, float* strengths, float* presences) {
     const std::size_t count = candidates_.frequencies.size();
     if (count == 0) return;
-    findPitches(magnitudes, strengths);
+    findPitches(magnitudes, strengths, presences);
 }
 
 // Whether a candidate's partials could all be partials of a found pitch (an
@@ -140,7 +140,7 @@ bool PitchEstimator::isOvertoneOf(std::size_t candidate, std::size_t found) cons
     return false;
 }
 
-void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strengths) {
+void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strengths, float* presences) {
     const std::size_t count = candidates_.frequencies.size();
     float amplitudes[maxHarmonics];
     float first = 0.0f;
@@ -158,6 +158,10 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         std::size_t kept = 0;
         for (std::size_t c : alive) {
             const float s = salience(magnitudes, c, nullptr);
+            if (round == 0) {
+                float& presence = presences[candidates_.keys[c] - candidates_.lowestKey];
+                presence = std::max(presence, s);
+            }
             if (s < floor) continue;
             alive[kept++] = c;
             if (s > bestSalience) {

@@ -24,8 +24,9 @@ public:
     PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate);
 
     // Adds the strength of every pitch found in magnitudes (which it
-    // changes) to strengths, indexed by key - lowestKey.
-    void estimate(std::vector<float>& magnitudes, float* strengths);
+    // changes) to strengths, and every key's salience before anything was
+    // taken out to presences, both indexed by key - lowestKey.
+    void estimate(std::vector<float>& magnitudes, float* strengths, float* presences);
 
 private:
     struct Harmonic {
@@ -36,7 +37,7 @@ private:
         float weight;
     };
 
-    void findPitches(std::vector<float>& magnitudes, float* strengths);
+    void findPitches(std::vector<float>& magnitudes, float* strengths, float* presences);
     bool isOvertoneOf(std::size_t candidate, std::size_t found) const;
     float salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const;
     std::size_t lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best, float& bestSalience) const;
