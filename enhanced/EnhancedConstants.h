@@ -39,6 +39,8 @@ constexpr float removedPartialShare = 0.5f;
 // reach this share of its even ones and its salience this share.
 constexpr float lowerOctaveOddShare = 0.3f;
 constexpr float lowerOctaveSalienceShare = 0.3f;
+// ... and when its fundamental reaches this share of its second partial.
+constexpr float lowerOctaveFundamentalShare = 0.2f;
 
 // A found pitch whose odd partials are weaker than this share of its even
 // ones is the octave above it.
@@ -48,7 +50,7 @@ constexpr float upperOctaveOddShare = 0.45f;
 // against the frame's strongest; a pitch whose partials all belong to an
 // already found pitch (an octave, a twelfth above it) must be stronger.
 constexpr int maxPolyphony = 6;
-constexpr float polyphonyRatio = 0.25f;
+constexpr float polyphonyRatio = 0.2f;
 constexpr float overtoneRatio = 0.4f;
 
 // Strength tracks are smoothed by a running median over this time, which
@@ -68,7 +70,7 @@ constexpr double shortestNoteSeconds = 0.15;
 
 // A note of the same key starts again where its strength, having fallen
 // under half its peak, rises by this factor within reattackSeconds.
-constexpr float reattackRise = 2.5f;
+constexpr float reattackRise = 4.0f;
 constexpr double reattackSeconds = 0.06;
 
 // The half-way point of a strength's rise lags the attack by about this much

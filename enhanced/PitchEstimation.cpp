@@ -99,7 +99,11 @@ std::size_t PitchEstimator::lowerOctaveIfItSounds(const std::vector<float>& magn
     float odd = 0.0f;
     float even = 0.0f;
     for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
-    if (even > 0.0f && odd >= lowerOctaveOddShare * even && lowerSalience >= lowerOctaveSalienceShare * bestSalience) {
+    // Its own fundamental must sound too: a chord's root and fifth an octave
+    // up would otherwise pass for the odd partials of a note that is silent.
+    const bool fundamentalSounds = count > 1 && amplitudes[0] >= lowerOctaveFundamentalShare * amplitudes[1];
+    if (even > 0.0f && fundamentalSounds && odd >= lowerOctaveOddShare * even &&
+        lowerSalience >= lowerOctaveSalienceShare * bestSalience) {
         bestSalience = lowerSalience;
         return lower;
     }
