@@ -65,13 +65,17 @@ constexpr double noteHoldDecibels = -24.0;
 
 // Dips inside a note up to this long are bridged; notes shorter than
 // shortestNoteSeconds are dropped.
-constexpr double bridgedSeconds = 0.03;
+constexpr double bridgedSeconds = 0.15;
 constexpr double shortestNoteSeconds = 0.15;
 
 // A note of the same key starts again where its strength, having fallen
-// under half its peak, rises by this factor within reattackSeconds.
+// under reattackDipShare of its peak, rises by this factor within
+// reattackSeconds.
+constexpr float reattackDipShare = 0.5f;
 constexpr float reattackRise = 4.0f;
 constexpr double reattackSeconds = 0.06;
+// ... and where the key's salience itself rises by this factor.
+constexpr float reattackPresenceRise = 1.3f;
 
 // The half-way point of a strength's rise lags the attack by about this much
 // (more for the slow attacks of bowed and blown notes, less for struck ones).

@@ -115,8 +115,12 @@ void trackKey(const Track& track, const Track& presence, int key, float on, floa
             gap = 0;
             // A new attack: the strength fell well below the note's peak
             // after that peak, and now jumps up from the dip.
+            // The key's own presence must dip and rise as well: a note that
+            // only lost a few steps' competition is the same note.
             const auto [dip, dipStep] = track.lowestBefore(step, counts.reattack);
-            if (s >= on && peakStep < dipStep && dip < 0.5f * peak && s >= reattackRise * dip) {
+            const float presenceDip = presence.lowestBefore(step, counts.reattack).first;
+            if (s >= on && peakStep < dipStep && dip < reattackDipShare * peak && s >= reattackRise * dip &&
+                presence.at(step) >= reattackPresenceRise * presenceDip) {
                 emit(first, last, peak);
                 first = step;
                 peak = 0.0f;
