@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "analysis/AnalysisConstants.h"
 #include "analysis/CorrelationKernel.h"

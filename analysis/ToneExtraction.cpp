@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <mutex>
 
 #include "analysis/AnalysisConstants.h"
 #include "analysis/PitchAnalyzer.h"

@@ -29,8 +29,10 @@ std::vector<TranscribedNote> writtenNotes(const MidiWriter& writer, const PitchA
         std::int32_t last = first + 1;
         while (last < writer.eventCount && onsetIndex[last] == onsetIndex[last - 1]) ++last;
         const std::size_t groupBegin = notes.size();
+        std::uint32_t groupTicks = 0; // the group's first written note times it
         for (std::int32_t c = first; c < last; ++c) {
             if (!isWritableKey(note[c])) continue;
+            if (notes.size() == groupBegin) groupTicks = static_cast<std::uint32_t>(static_cast<long long>(duration[c]) & 0xFF);
             const auto k = static_cast<std::uint32_t>(onsetIndex[c]);
             const std::uint32_t column = writer.eventColumns[c];
             TranscribedNote written;
@@ -44,17 +46,8 @@ std::vector<TranscribedNote> writtenNotes(const MidiWriter& writer, const PitchA
             written.loudness = writer.score[MidiWriter::peakRow][column];
             notes.push_back(written);
         }
-        if (notes.size() > groupBegin) {
-            std::uint32_t value = 0;
-            // The group's first written note times it.
-            for (std::int32_t c = first; c < last; ++c)
-                if (isWritableKey(note[c])) {
-                    value = static_cast<std::uint32_t>(static_cast<long long>(duration[c]) & 0xFF);
-                    break;
-                }
-            for (std::size_t i = groupBegin; i < notes.size(); ++i) notes[i].durationTicks = value;
-            tick += value;
-        }
+        for (std::size_t i = groupBegin; i < notes.size(); ++i) notes[i].durationTicks = groupTicks;
+        tick += groupTicks;
         first = last;
     }
     return notes;
@@ -73,12 +66,6 @@ StrengthMap strengthOf(const PitchAnalyzer& analyzer, double frameSeconds) {
                 map.values[column * rows + row] = static_cast<float>(
                     std::min(1.0, std::fabs(analyzer.frameAmplitudes[row][column]) / analyzer.globalPeak));
     return map;
-}
-
-int loudestSampleOf(const WaveFile& wave) {
-    int loudest = 0;
-    for (std::uint32_t i = 0; i < wave.sampleCount; ++i) loudest = std::max(loudest, std::abs(int{wave.samples[i]}));
-    return loudest;
 }
 
 std::string whyNoNotes(const Transcription& transcription, const PitchAnalyzer& analyzer) {
@@ -114,7 +101,7 @@ Transcription classicTranscription(const WaveFile& wave, const TranscriptionSett
     for (std::uint32_t i = 0; i < analyzer.onsetCount; ++i) transcription.onsetSeconds.push_back(analyzer.onsets[i] / rate);
     transcription.sampleRate = wave.sampleRate;
     transcription.seconds = wave.sampleRate == 0 ? 0.0 : wave.sampleCount / rate;
-    transcription.loudestSample = loudestSampleOf(wave);
+    transcription.loudestSample = loudestSample(wave);
     if (transcription.notes.empty()) transcription.whyNoNotes = whyNoNotes(transcription, analyzer);
     return transcription;
 }

@@ -35,9 +35,8 @@ KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candid
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
-        std::vector<float> magnitudes;
         for (std::uint32_t step = first; step < last; ++step) {
-            magnitudes = spectrum.frame(signal.samples.data(), count, step);
+            std::vector<float>& magnitudes = spectrum.frame(signal.samples.data(), count, step);
             estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys,
                                tracks.presences.data() + std::size_t{step} * keys);
         }
@@ -74,8 +73,7 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
     transcription.sampleRate = wave.sampleRate;
     const double rate = static_cast<double>(wave.sampleRate);
     transcription.seconds = wave.sampleRate == 0 ? 0.0 : wave.sampleCount / rate;
-    for (std::uint32_t i = 0; i < wave.sampleCount; ++i)
-        transcription.loudestSample = std::max(transcription.loudestSample, std::abs(int{wave.samples[i]}));
+    transcription.loudestSample = loudestSample(wave);
 
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
     const DecimatedSignal signal = decimate(wave.samples, wave.sampleCount, wave.sampleRate, enhanced::analysisRate);

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "analysis/PitchAnalyzer.h"
 #include "core/ClassicTranscription.h"
 #include "core/EnhancedTranscription.h"
 #include "core/Transcription.h"
+#include "wave/WaveFile.h"
 
 std::string transcriptionSettingsProblem(const WaveFile& wave, const TranscriptionSettings& settings) {
     PitchAnalyzer analyzer;
@@ -14,6 +17,12 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings) {
     if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(wave, settings);
     return classicTranscription(wave, settings);
+}
+
+int loudestSample(const WaveFile& wave) {
+    int loudest = 0;
+    for (std::uint32_t i = 0; i < wave.sampleCount; ++i) loudest = std::max(loudest, std::abs(int{wave.samples[i]}));
+    return loudest;
 }
 
 std::string keyName(int key) {

@@ -75,5 +75,8 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 // Throws std::bad_alloc when the memory does not suffice.
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings);
 
+// The largest |sample| of a recording, in 16-bit units.
+int loudestSample(const WaveFile& wave);
+
 // Scientific name of a MIDI key, such as "G3" for 55 or "C#4" for 61.
 std::string keyName(int key);

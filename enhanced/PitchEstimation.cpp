@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "enhanced/EnhancedConstants.h"
 
@@ -84,6 +85,18 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
     }
 }
 
+namespace {
+
+// Sums of the odd (1st, 3rd, 5th) and the even (2nd, 4th, 6th) partials.
+std::pair<float, float> oddAndEvenPartials(const float* amplitudes, std::size_t count) {
+    float odd = 0.0f;
+    float even = 0.0f;
+    for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    return {odd, even};
+}
+
+} // namespace
+
 // A sound with a weak fundamental looks like its own octave: the octave
 // above collects its strong even partials. When the octave below has odd
 // partials of its own (which the octave above cannot explain), it is the
@@ -96,9 +109,7 @@ std::size_t PitchEstimator::lowerOctaveIfItSounds(const std::vector<float>& magn
     float amplitudes[maxHarmonics];
     const float lowerSalience = salience(magnitudes, lower, amplitudes);
     const std::size_t count = harmonics_[lower].size();
-    float odd = 0.0f;
-    float even = 0.0f;
-    for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
     // Its own fundamental must sound too: a chord's root and fifth an octave
     // up would otherwise pass for the odd partials of a note that is silent.
     const bool fundamentalSounds = count > 1 && amplitudes[0] >= lowerOctaveFundamentalShare * amplitudes[1];
@@ -119,9 +130,7 @@ std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(const std::vector<float>& 
     float amplitudes[maxHarmonics];
     salience(magnitudes, best, amplitudes);
     const std::size_t count = harmonics_[best].size();
-    float odd = 0.0f;
-    float even = 0.0f;
-    for (std::size_t h = 0; h < count && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
     if (odd < upperOctaveOddShare * even) {
         bestSalience = salience(magnitudes, upper, nullptr);
         return upper;

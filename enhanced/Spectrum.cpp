@@ -48,7 +48,7 @@ Spectrum::~Spectrum() {
     fftwf_free(output_);
 }
 
-const std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, std::uint32_t frame) {
+std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, std::uint32_t frame) {
     const std::int64_t first = static_cast<std::int64_t>(frame) * hop_ - windowLength_ / 2;
     // The part of the window that lies inside the recording; the rest and
     // the padding are zeros.

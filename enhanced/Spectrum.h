@@ -16,11 +16,10 @@ public:
     Spectrum& operator=(const Spectrum&) = delete;
 
     // The magnitudes (fftLength / 2 + 1 of them) of the frame centred on
-    // sample frame * hop.
-    const std::vector<float>& frame(const float* samples, std::uint32_t count, std::uint32_t frame);
+    // sample frame * hop; the caller may change them until the next frame.
+    std::vector<float>& frame(const float* samples, std::uint32_t count, std::uint32_t frame);
 
     double binHz() const { return binHz_; }
-    std::uint32_t hop() const { return hop_; }
     std::uint32_t binCount() const { return static_cast<std::uint32_t>(magnitudes_.size()); }
 
 private:

@@ -170,10 +170,10 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     // RIFF sizes have 32 bits: data beyond 4 GB cannot be told from the
     // header (writers leave 0xFFFFFFFF or a wrapped size), so such a
     // recording is refused rather than silently cut.
-    if (const auto available = reader.remaining(); available && *available > 0xFFFFFFFFull)
-        throw std::runtime_error(beyondFourGigabytesText);
+    const auto available = reader.remaining();
+    if (available && *available > 0xFFFFFFFFull) throw std::runtime_error(beyondFourGigabytesText);
     std::uint64_t expected = frames;
-    if (const auto available = reader.remaining()) {
+    if (available) {
         expected = std::min<std::uint64_t>(frames, *available / frameBytes);
         samples.reserve(expected);
         preferHugePages(samples);
