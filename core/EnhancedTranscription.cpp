@@ -8,6 +8,7 @@
 #include "enhanced/Decimation.h"
 #include "enhanced/EnhancedConstants.h"
 #include "enhanced/NoteTracking.h"
+#include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/Spectrum.h"
 #include "wave/WaveFile.h"
@@ -23,20 +24,34 @@ constexpr double ticksPerSecond = ticksPerQuarter * 1e6 / microsecondsPerQuarter
 struct KeyTracks {
     std::vector<float> strengths; // of the pitches found, per step and key
     std::vector<float> presences; // of every key before any was taken out
+    std::vector<float> flux;      // how much the spectrum rose, per step
 };
+
+double rmsLevel(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float sample : samples) sum += static_cast<double>(sample) * sample;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
 
 // The strength and presence of every key per analysis step, on all cores.
 KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{std::vector<float>(keys * steps, 0.0f), std::vector<float>(keys * steps, 0.0f)};
+    KeyTracks tracks{std::vector<float>(keys * steps, 0.0f), std::vector<float>(keys * steps, 0.0f),
+                     std::vector<float>(steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const auto count = static_cast<std::uint32_t>(signal.samples.size());
+    const double level = rmsLevel(signal.samples);
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
+        const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
+        const auto highestBin = static_cast<std::uint32_t>(std::min(enhanced::highestPartialHz, 0.45 * signal.sampleRate) / spectrum.binHz());
+        SpectralFlux flux(level, windowLength, lowestBin, highestBin);
+        if (first > 0) flux.next(spectrum.frame(signal.samples.data(), count, first - 1));
         for (std::uint32_t step = first; step < last; ++step) {
             std::vector<float>& magnitudes = spectrum.frame(signal.samples.data(), count, step);
+            tracks.flux[step] = flux.next(magnitudes);
             estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys,
                                tracks.presences.data() + std::size_t{step} * keys);
         }
@@ -87,10 +102,12 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
-    for (const TrackedNote& found : trackNotes(strengths, tracks.presences, keys, steps, candidates.lowestKey, stepSeconds)) {
+    const std::vector<double> onsets = onsetCandidates(tracks.flux);
+    for (const TrackedNote& found :
+         trackNotes(strengths, tracks.presences, onsets, keys, steps, candidates.lowestKey, stepSeconds)) {
         TranscribedNote note;
         note.key = found.key;
-        note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds - enhanced::onsetLeadSeconds);
+        note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds);
         note.endSeconds = (found.lastStep + 1) * stepSeconds;
         note.onsetSample = static_cast<std::uint32_t>(std::min<double>(wave.sampleCount, std::round(note.startSeconds * rate)));
         note.startTick = static_cast<std::uint32_t>(std::lround(note.startSeconds * ticksPerSecond));

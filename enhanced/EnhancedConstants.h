@@ -89,6 +89,24 @@ constexpr double gradualAttackFactor = 1.25;
 // this long).
 constexpr double octaveAttackSeconds = 0.3;
 
+// Onsets: the flux of magnitudes compressed as log(1 + fluxCompression x),
+// x the magnitude against the recording's RMS level and window; a peak of
+// the flux within onsetPeakSteps either side that stands above the mean
+// of onsetMeanSteps either side by onsetPeakShare of the largest flux.
+constexpr double fluxCompression = 10.0;
+// Bins below this hold hum and rumble rather than notes.
+constexpr double lowestFluxHz = 40.0;
+constexpr int onsetPeakSteps = 3;
+constexpr int onsetMeanSteps = 10;
+constexpr float onsetPeakShare = 0.15f;
+// A note found this near an onset began at that onset.
+constexpr double onsetJoinSeconds = 0.2;
+// ... unless it was found within this of the onset: the flux of a sudden
+// attack peaks about 25 ms early, and the key's own track is exact then.
+constexpr double onsetAgreeSeconds = 0.04;
+// Whether a key sounds in a segment is judged on this much of its start.
+constexpr double judgedSeconds = 0.4;
+
 // Velocity: the note's strength in decibels under the strongest, over this
 // range, gives velocity 127 down to 1.
 constexpr double velocityRangeDecibels = 48.0;

@@ -17,6 +17,10 @@ struct StepCounts {
     int reattack;
     std::uint32_t reach;  // how far an attack is looked for around where a note was found
     double windowRise;    // steps from a tenth to half of a sudden attack's rise
+    double onsetLead;     // steps from an attack's half-way point back to its start
+    double join;          // a note found this near an onset began there
+    double agree;         // unless it was found this near it
+    std::uint32_t judged; // steps at a segment's beginning that judge it
 
     explicit StepCounts(double stepSeconds)
         : median(2 * static_cast<int>(std::lround(medianSeconds / stepSeconds / 2)) + 1),
@@ -26,7 +30,9 @@ struct StepCounts {
           reach(static_cast<std::uint32_t>(std::lround(windowSeconds / stepSeconds))),
           // A Hann window holds a tenth of what follows its centre when the
           // centre is 0.21 windows before it.
-          windowRise(0.21 * windowSeconds / stepSeconds) {}
+          windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(onsetLeadSeconds / stepSeconds),
+          join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
+          judged(static_cast<std::uint32_t>(std::max(1L, std::lround(judgedSeconds / stepSeconds)))) {}
 };
 
 // The strength track of one key, read across the step-major table.
@@ -93,7 +99,8 @@ void trackKey(const Track& track, const Track& presence, int key, float on, floa
     const std::uint32_t steps = track.steps();
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
         if (last + 1 - first < counts.shortest) return;
-        notes.push_back({key, attackStep(presence, first, last, counts.reach, counts.windowRise), first, last, peak});
+        const double attack = attackStep(presence, first, last, counts.reach, counts.windowRise);
+        notes.push_back({key, std::max(0.0, attack - counts.onsetLead), first, last, peak});
     };
     std::uint32_t step = 0;
     while (step < steps) {
@@ -196,20 +203,40 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
     notes.resize(kept);
 }
 
+// A note found near a detected onset began at it: the onsets come from the
+// whole spectrum's rise, which is sharper than one key's track.
+void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double joinSteps,
+                  double agreeSteps) {
+    for (TrackedNote& note : notes) {
+        const auto after = std::lower_bound(onsets.begin(), onsets.end(), note.onsetStep);
+        double nearest = -1.0;
+        if (after != onsets.end() && *after - note.onsetStep <= joinSteps) nearest = *after;
+        if (after != onsets.begin() && note.onsetStep - *(after - 1) <= joinSteps &&
+            (nearest < 0.0 || note.onsetStep - *(after - 1) < nearest - note.onsetStep))
+            nearest = *(after - 1);
+        // A sudden attack's own track is already exact, and the flux,
+        // which rises as soon as the attack enters the window, is early.
+        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > agreeSteps) note.onsetStep = nearest;
+    }
+}
+
 } // namespace
 
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
-                                    std::size_t keys, std::uint32_t steps, int lowestKey, double stepSeconds) {
+                                    const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
+                                    int lowestKey, double stepSeconds) {
     const StepCounts counts(stepSeconds);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
-    std::vector<TrackedNote> notes;
-    if (!(strongest > 0.0f)) return notes;
+    std::vector<TrackedNote> tracked;
+    if (!(strongest > 0.0f)) return tracked;
     const auto on = static_cast<float>(strongest * std::pow(10.0, noteOnDecibels / 20.0));
     const auto hold = static_cast<float>(strongest * std::pow(10.0, noteHoldDecibels / 20.0));
     const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
     for (std::size_t key = 0; key < keys; ++key)
         trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
-                 on, hold, counts, notes);
+                 on, hold, counts, tracked);
+    snapToOnsets(tracked, onsets, counts.join, counts.agree);
+    std::vector<TrackedNote> notes = std::move(tracked);
     mergeOctaveAttacks(notes, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;

@@ -20,5 +20,7 @@ struct TrackedNote {
 // The attack of each note is looked for in presences (every key's
 // salience before any sound was taken out), which rises with the note even
 // in steps where a louder sound won the competition.
+// The notes are then laid on the segments between onsets (in steps).
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
-                                    std::size_t keys, std::uint32_t steps, int lowestKey, double stepSeconds);
+                                    const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
+                                    int lowestKey, double stepSeconds);

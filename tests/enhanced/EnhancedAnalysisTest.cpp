@@ -5,6 +5,7 @@
 // checked exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Transcription.h"
@@ -147,6 +148,23 @@ TEST(EnhancedAnalysis, OnsetsOfIsolatedAttacks) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(transcription.notes[i].key, notes[i].key);
         EXPECT_NEAR(transcription.notes[i].startSeconds, notes[i].start, 0.03) << i;
+    }
+}
+
+// Bowed notes that swell in over 0.6 s, each following the
+// last without a gap over a held bass: each begins where its swell does.
+TEST(EnhancedAnalysis, OnsetsOfSlowLegatoAttacks) {
+    const Timbre bowed{{1.0, 0.6, 0.4, 0.25, 0.15}, 1000.0, 0.6, 0.1};
+    WaveFile wave;
+    const std::vector<KnownNote> notes = {{45, 0.4, 3.0}, {64, 0.4, 1.0}, {67, 1.4, 1.0}, {72, 2.4, 1.0}};
+    render(wave, notes, bowed, 20000);
+    const Transcription transcription = transcribeEnhanced(wave);
+    ASSERT_EQ(transcription.notes.size(), notes.size());
+    for (const KnownNote& known : notes) {
+        const auto found = std::find_if(transcription.notes.begin(), transcription.notes.end(),
+                                        [&](const TranscribedNote& note) { return note.key == known.key; });
+        ASSERT_NE(found, transcription.notes.end()) << known.key;
+        EXPECT_NEAR(found->startSeconds, known.start, 0.05) << known.key;
     }
 }
 

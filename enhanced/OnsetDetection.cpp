@@ -1,0 +1,67 @@
+#include "enhanced/OnsetDetection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enhanced/EnhancedConstants.h"
+
+using namespace enhanced;
+
+SpectralFlux::SpectralFlux(double level, std::uint32_t windowLength, std::uint32_t lowestBin, std::uint32_t highestBin)
+    : scale_(level > 0.0 ? static_cast<float>(fluxCompression / (level * windowLength)) : 0.0f),
+      lowestBin_(lowestBin), highestBin_(std::max(lowestBin, highestBin)), previous_(highestBin_ - lowestBin_, 0.0f) {}
+
+float SpectralFlux::next(const std::vector<float>& magnitudes) {
+    float rise = 0.0f;
+    const std::uint32_t last = std::min<std::uint32_t>(highestBin_, static_cast<std::uint32_t>(magnitudes.size()));
+    for (std::uint32_t b = lowestBin_; b < last; ++b) {
+        const float compressed = std::log1p(scale_ * magnitudes[b]);
+        float& before = previous_[b - lowestBin_];
+        if (primed_) rise += std::max(0.0f, compressed - before);
+        before = compressed;
+    }
+    primed_ = true;
+    return rise;
+}
+
+namespace {
+
+// Where the peak at step lies between its neighbours (a parabola through
+// the three values).
+double peakOffset(float before, float at, float after) {
+    const float curvature = before - 2.0f * at + after;
+    if (curvature >= 0.0f) return 0.0;
+    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+} // namespace
+
+std::vector<double> onsetCandidates(const std::vector<float>& flux) {
+    std::vector<double> onsets{0.0};
+    const std::int64_t count = static_cast<std::int64_t>(flux.size());
+    const float largest = flux.empty() ? 0.0f : *std::max_element(flux.begin(), flux.end());
+    if (!(largest > 0.0f)) return onsets;
+    const float standOut = onsetPeakShare * largest;
+    for (std::int64_t step = 1; step + 1 < count; ++step) {
+        const float value = flux[static_cast<std::size_t>(step)];
+        bool isPeak = value > 0.0f;
+        for (std::int64_t d = -onsetPeakSteps; d <= onsetPeakSteps && isPeak; ++d) {
+            const std::int64_t other = step + d;
+            if (d == 0 || other < 0 || other >= count) continue;
+            // Ties: the first of equal values is the peak.
+            const float v = flux[static_cast<std::size_t>(other)];
+            isPeak = d < 0 ? v < value : v <= value;
+        }
+        if (!isPeak) continue;
+        double sum = 0.0;
+        int counted = 0;
+        for (std::int64_t other = std::max<std::int64_t>(0, step - onsetMeanSteps);
+             other <= std::min(count - 1, step + onsetMeanSteps); ++other, ++counted)
+            sum += flux[static_cast<std::size_t>(other)];
+        if (value < sum / counted + standOut) continue;
+        const double at = static_cast<double>(step) + peakOffset(flux[static_cast<std::size_t>(step - 1)], value,
+                                                                  flux[static_cast<std::size_t>(step + 1)]);
+        if (at - onsets.back() > onsetPeakSteps) onsets.push_back(at);
+    }
+    return onsets;
+}
