@@ -20,7 +20,8 @@ private:
     float scale_;
     std::uint32_t lowestBin_;
     std::uint32_t highestBin_;
-    std::vector<float> previous_;
+    std::vector<float> previous_;   // compressed magnitudes of the frame before
+    std::vector<float> compressed_; // of this frame
     bool primed_ = false;
 };
 
