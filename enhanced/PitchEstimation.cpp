@@ -48,6 +48,9 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             harmonic.firstRemoved = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach - mainLobe)));
             harmonic.lastRemoved = static_cast<std::uint32_t>(std::ceil(centre + reach + mainLobe));
             harmonic.weight = static_cast<float>((f0 + weightShiftHz) / (h * f0 + weightSpreadHz));
+            harmonic.peak = RangeMaxima::query(harmonic.firstBin, harmonic.lastBin);
+            peakBins_ = std::max(peakBins_, harmonic.lastBin + 1);
+            peakLevels_ = std::max(peakLevels_, harmonic.peak.level + 1);
             harmonics_[c].push_back(harmonic);
         }
     }
@@ -56,10 +59,9 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
 float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const {
     float sum = 0.0f;
     const auto& harmonics = harmonics_[candidate];
+    (void)magnitudes; // read through the index of its peaks
     for (std::size_t h = 0; h < harmonics.size(); ++h) {
-        float peak = 0.0f;
-        const std::uint32_t last = std::min<std::uint32_t>(harmonics[h].lastBin, static_cast<std::uint32_t>(magnitudes.size() - 1));
-        for (std::uint32_t b = harmonics[h].firstBin; b <= last; ++b) peak = std::max(peak, magnitudes[b]);
+        const float peak = peaks_.max(harmonics[h].peak);
         if (amplitudes) amplitudes[h] = peak;
         sum += harmonics[h].weight * peak;
     }
@@ -69,9 +71,10 @@ float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t
 // The found sound's partials are taken as the smaller of each partial and
 // the mean of its neighbours, so a partial that another note shares keeps
 // what stands out above the sound's smooth spectrum.
-void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes) const {
+void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes) {
     const auto& harmonics = harmonics_[candidate];
     const std::size_t count = harmonics.size();
+    changed_.clear();
     for (std::size_t h = 0; h < count; ++h) {
         float part = amplitudes[h];
         if (h > 0) {
@@ -82,7 +85,9 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
         const std::uint32_t last = std::min<std::uint32_t>(harmonics[h].lastRemoved, static_cast<std::uint32_t>(magnitudes.size() - 1));
         const std::uint32_t first = harmonics[h].firstRemoved;
         for (std::uint32_t b = first; b <= last; ++b) magnitudes[b] = std::max(0.0f, magnitudes[b] - part);
+        if (first < peakBins_) changed_.push_back({first, std::min(last, peakBins_ - 1)});
     }
+    peaks_.update(magnitudes.data(), changed_);
 }
 
 namespace {
@@ -144,6 +149,10 @@ void PitchEstimator::estimate(std::vector<float>& magnitudes, float* strengths, 
     findPitches(magnitudes, strengths, presences);
 }
 
+void PitchEstimator::indexPeaks(const std::vector<float>& magnitudes) {
+    peaks_.build(magnitudes.data(), static_cast<std::uint32_t>(magnitudes.size()), peakBins_, peakLevels_);
+}
+
 // Whether a candidate's partials could all be partials of a found pitch (an
 // octave, a twelfth, two octaves, ... or a fifth above it).
 bool PitchEstimator::isOvertoneOf(std::size_t candidate, std::size_t found) const {
@@ -164,6 +173,7 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
     std::vector<std::size_t>& alive = alive_;
     alive.resize(count);
     for (std::size_t c = 0; c < count; ++c) alive[c] = c;
+    indexPeaks(magnitudes);
     for (int round = 0; round < maxPolyphony; ++round) {
         std::size_t best = 0;
         float bestSalience = -1.0f;

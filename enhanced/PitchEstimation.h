@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhanced/RangeMaxima.h"
+
 // Candidate fundamentals of the analysed grid and the key each belongs to.
 struct PitchCandidates {
     std::vector<double> frequencies; // Hz, ascending
@@ -35,6 +37,7 @@ private:
         std::uint32_t firstRemoved; // the partial's whole main lobe
         std::uint32_t lastRemoved;
         float weight;
+        RangeMaxima::Query peak; // of firstBin .. lastBin
     };
 
     void findPitches(std::vector<float>& magnitudes, float* strengths, float* presences);
@@ -43,10 +46,16 @@ private:
     std::size_t lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
                                           float& bestSalience) const;
-    void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes) const;
+    // Also mends the index of peaks where the magnitudes changed.
+    void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);
+    void indexPeaks(const std::vector<float>& magnitudes);
 
     const PitchCandidates& candidates_;
     std::vector<std::vector<Harmonic>> harmonics_; // per candidate
     std::size_t octaveSteps_; // candidates per octave
     std::vector<std::size_t> alive_; // candidates still in the running within a frame
+    RangeMaxima peaks_;              // of the magnitudes as they now are
+    std::vector<RangeMaxima::Span> changed_; // bins a removal changed
+    std::uint32_t peakBins_ = 0;     // bins any partial reaches
+    std::uint32_t peakLevels_ = 1;   // levels the widest partial needs
 };

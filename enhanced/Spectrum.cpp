@@ -35,8 +35,12 @@ Spectrum::Spectrum(std::uint32_t sampleRate, std::uint32_t windowLength, std::ui
         fftwf_free(output_);
         throw std::bad_alloc();
     }
-    const std::lock_guard lock(planning);
-    plan_ = fftwf_plan_dft_r2c_1d(static_cast<int>(fftLength_), input_, output_, FFTW_ESTIMATE);
+    {
+        const std::lock_guard lock(planning);
+        plan_ = fftwf_plan_dft_r2c_1d(static_cast<int>(fftLength_), input_, output_, FFTW_ESTIMATE);
+    }
+    // The padding stays zero: a real-to-complex transform keeps its input.
+    std::memset(input_, 0, sizeof(float) * fftLength_);
 }
 
 Spectrum::~Spectrum() {
@@ -56,7 +60,7 @@ std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, s
     const auto to = static_cast<std::uint32_t>(std::clamp<std::int64_t>(count - first, from, windowLength_));
     std::memset(input_, 0, sizeof(float) * from);
     for (std::uint32_t i = from; i < to; ++i) input_[i] = samples[static_cast<std::size_t>(first + i)] * window_[i];
-    std::memset(input_ + to, 0, sizeof(float) * (fftLength_ - to));
+    std::memset(input_ + to, 0, sizeof(float) * (windowLength_ - to));
     fftwf_execute(plan_);
     for (std::size_t b = 0; b < magnitudes_.size(); ++b)
         magnitudes_[b] = std::sqrt(output_[b][0] * output_[b][0] + output_[b][1] * output_[b][1]);
