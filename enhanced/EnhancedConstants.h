@@ -104,6 +104,11 @@ constexpr double onsetJoinSeconds = 0.2;
 // ... unless it was found within this of the onset: the flux of a sudden
 // attack peaks about 25 ms early, and the key's own track is exact then.
 constexpr double onsetAgreeSeconds = 0.04;
+// A note of a key that sounded until at most this long before, found where
+// no onset is, is the same note after a dip.
+constexpr double restartGapSeconds = 0.5;
+// A note shorter than this found where no onset is, is dropped.
+constexpr double unsupportedShortestSeconds = 0.5;
 // Whether a key sounds in a segment is judged on this much of its start.
 constexpr double judgedSeconds = 0.4;
 

@@ -20,6 +20,8 @@ struct StepCounts {
     double onsetLead;     // steps from an attack's half-way point back to its start
     double join;          // a note found this near an onset began there
     double agree;         // unless it was found this near it
+    double restartGap;    // a key silent this long may begin again without an onset
+    double unsupportedShortest; // a note away from any onset must last this long
     std::uint32_t judged; // steps at a segment's beginning that judge it
 
     explicit StepCounts(double stepSeconds)
@@ -32,6 +34,8 @@ struct StepCounts {
           // centre is 0.21 windows before it.
           windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(onsetLeadSeconds / stepSeconds),
           join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
+          restartGap(restartGapSeconds / stepSeconds),
+          unsupportedShortest(unsupportedShortestSeconds / stepSeconds),
           judged(static_cast<std::uint32_t>(std::max(1L, std::lround(judgedSeconds / stepSeconds)))) {}
 };
 
@@ -220,6 +224,38 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<double>& on
     }
 }
 
+bool nearOnset(const std::vector<double>& onsets, double step, double reach) {
+    const auto after = std::lower_bound(onsets.begin(), onsets.end(), step - reach);
+    return after != onsets.end() && *after <= step + reach;
+}
+
+// Where the whole spectrum shows no onset, a key that sounded until just
+// before did not begin again: the note that seems to start there is the
+// same note after a dip (the beating of an ensemble, a louder voice
+// winning the competition for a while). A short note there is the flicker
+// of a partial.
+void joinUnsupportedRestarts(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
+                             double gapSteps, double shortSteps) {
+    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
+    });
+    std::vector<TrackedNote> joined;
+    for (const TrackedNote& note : notes) {
+        if (!joined.empty()) {
+            TrackedNote& before = joined.back();
+            if (before.key == note.key && note.firstStep <= before.lastStep + 1 + gapSteps &&
+                !nearOnset(onsets, note.onsetStep, reach)) {
+                before.lastStep = std::max(before.lastStep, note.lastStep);
+                before.peak = std::max(before.peak, note.peak);
+                continue;
+            }
+        }
+        if (!nearOnset(onsets, note.onsetStep, reach) && note.lastStep + 1 - note.firstStep < shortSteps) continue;
+        joined.push_back(note);
+    }
+    notes = std::move(joined);
+}
+
 } // namespace
 
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
@@ -235,6 +271,7 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     for (std::size_t key = 0; key < keys; ++key)
         trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
                  on, hold, counts, tracked);
+    joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap, counts.unsupportedShortest);
     snapToOnsets(tracked, onsets, counts.join, counts.agree);
     std::vector<TrackedNote> notes = std::move(tracked);
     mergeOctaveAttacks(notes, stepSeconds);
