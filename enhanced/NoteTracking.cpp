@@ -20,6 +20,7 @@ struct StepCounts {
     double onsetLead;     // steps from an attack's half-way point back to its start
     double join;          // a note found this near an onset began there
     double agree;         // unless it was found this near it
+    double lookBack;      // how far back an onset where the key's salience rose is looked for
     double restartGap;    // a key silent this long may begin again without an onset
     double unsupportedShortest; // a note away from any onset must last this long
     std::uint32_t judged; // steps at a segment's beginning that judge it
@@ -34,6 +35,7 @@ struct StepCounts {
           // centre is 0.21 windows before it.
           windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(onsetLeadSeconds / stepSeconds),
           join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
+          lookBack(onsetLookBackSeconds / stepSeconds),
           restartGap(restartGapSeconds / stepSeconds),
           unsupportedShortest(unsupportedShortestSeconds / stepSeconds),
           judged(static_cast<std::uint32_t>(std::max(1L, std::lround(judgedSeconds / stepSeconds)))) {}
@@ -209,18 +211,47 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
 
 // A note found near a detected onset began at it: the onsets come from the
 // whole spectrum's rise, which is sharper than one key's track.
-void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double joinSteps,
-                  double agreeSteps) {
+// The latest onset from lookBack steps before step up to reach before it
+// at which the key's salience rose (doubled within a few steps) and stayed
+// up: a slow bass under louder voices wins its frames only well after its
+// attack.
+double riseOnsetBefore(const Track& presence, const std::vector<double>& onsets, double step, double reach,
+                       double lookBack) {
+    constexpr float heldShare = 0.7f;
+    const auto from = std::lower_bound(onsets.begin(), onsets.end(), step - lookBack);
+    const auto to = std::lower_bound(onsets.begin(), onsets.end(), step - reach);
+    for (auto it = to; it != from;) {
+        --it;
+        const auto at = static_cast<std::int64_t>(std::lround(*it));
+        float before = 0.0f;
+        for (std::int64_t d = 1; d <= 3; ++d) before = std::max(before, presence.at(at - d));
+        const float risen = presence.at(at + 3);
+        if (!(risen > 0.0f) || risen < 2.0f * before) continue;
+        // ... and held since: a dip between would be where the note began.
+        bool held = true;
+        for (std::int64_t between = at + 3; between <= static_cast<std::int64_t>(step) && held; ++between)
+            held = presence.at(between) >= heldShare * risen;
+        if (held) return *it;
+    }
+    return -1.0;
+}
+
+void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& presences, std::size_t keys,
+                  std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
     for (TrackedNote& note : notes) {
         const auto after = std::lower_bound(onsets.begin(), onsets.end(), note.onsetStep);
         double nearest = -1.0;
-        if (after != onsets.end() && *after - note.onsetStep <= joinSteps) nearest = *after;
-        if (after != onsets.begin() && note.onsetStep - *(after - 1) <= joinSteps &&
+        if (after != onsets.end() && *after - note.onsetStep <= counts.join) nearest = *after;
+        if (after != onsets.begin() && note.onsetStep - *(after - 1) <= counts.join &&
             (nearest < 0.0 || note.onsetStep - *(after - 1) < nearest - note.onsetStep))
             nearest = *(after - 1);
+        if (nearest < 0.0) {
+            const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
+            nearest = riseOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
+        }
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
-        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > agreeSteps) note.onsetStep = nearest;
+        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > counts.agree) note.onsetStep = nearest;
     }
 }
 
@@ -232,10 +263,9 @@ bool nearOnset(const std::vector<double>& onsets, double step, double reach) {
 // Where the whole spectrum shows no onset, a key that sounded until just
 // before did not begin again: the note that seems to start there is the
 // same note after a dip (the beating of an ensemble, a louder voice
-// winning the competition for a while). A short note there is the flicker
-// of a partial.
+// winning the competition for a while).
 void joinUnsupportedRestarts(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
-                             double gapSteps, double shortSteps) {
+                             double gapSteps) {
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
     });
@@ -250,10 +280,17 @@ void joinUnsupportedRestarts(std::vector<TrackedNote>& notes, const std::vector<
                 continue;
             }
         }
-        if (!nearOnset(onsets, note.onsetStep, reach) && note.lastStep + 1 - note.firstStep < shortSteps) continue;
         joined.push_back(note);
     }
     notes = std::move(joined);
+}
+
+// A short note where no onset is, is the flicker of a partial.
+void dropUnsupportedShortNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
+                               double shortSteps) {
+    std::erase_if(notes, [&](const TrackedNote& note) {
+        return !nearOnset(onsets, note.onsetStep, reach) && note.lastStep + 1 - note.firstStep < shortSteps;
+    });
 }
 
 } // namespace
@@ -271,8 +308,9 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     for (std::size_t key = 0; key < keys; ++key)
         trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
                  on, hold, counts, tracked);
-    joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap, counts.unsupportedShortest);
-    snapToOnsets(tracked, onsets, counts.join, counts.agree);
+    joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap);
+    snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
+    dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);
     std::vector<TrackedNote> notes = std::move(tracked);
     mergeOctaveAttacks(notes, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
