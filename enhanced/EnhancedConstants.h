@@ -115,6 +115,27 @@ constexpr double unsupportedShortestSeconds = 0.5;
 // Whether a key sounds in a segment is judged on this much of its start.
 constexpr double judgedSeconds = 0.4;
 
+// Repeated notes: at an onset inside a note, each of the key's first
+// repeatPartials partials is heard in windows of repeatWindowSeconds from
+// repeatLeadSeconds before to repeatChangeSeconds after it, every
+// repeatStepSeconds, against its settled amplitude repeatBeforeSeconds
+// before and repeatAfterSeconds after; a summed swing of repeatSwing
+// (natural log) splits the note. Notes shorter than repeatShortestSeconds
+// are not split off.
+constexpr int repeatPartials = 4;
+constexpr double repeatWindowSeconds = 0.05;
+constexpr double repeatLeadSeconds = 0.02;
+constexpr double repeatChangeSeconds = 0.2;
+constexpr double repeatStepSeconds = 0.01;
+constexpr double repeatBeforeSeconds = 0.08;
+constexpr double repeatAfterSeconds = 0.3;
+constexpr double repeatSwing = 3.5;
+constexpr double repeatShortestSeconds = 0.2;
+// Only onsets where another note begins within this are looked at: a
+// chord changes there, while a held note's breath or vibrato may show as
+// an onset of its own.
+constexpr double repeatStartReachSeconds = 0.05;
+
 // Velocity: the note's strength in decibels under the strongest, over this
 // range, gives velocity 127 down to 1.
 constexpr double velocityRangeDecibels = 48.0;

@@ -1,0 +1,128 @@
+#include "enhanced/RepeatDetection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "enhanced/EnhancedConstants.h"
+
+using namespace enhanced;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Amplitudes of one frequency in short Hann windows anywhere in the signal,
+// by a windowed complex exponential computed once.
+class PartialProbe {
+public:
+    PartialProbe(const DecimatedSignal& signal, double frequency) : signal_(signal) {
+        const auto length = static_cast<std::size_t>(std::lround(repeatWindowSeconds * signal.sampleRate));
+        real_.resize(length);
+        imaginary_.resize(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const double window = 0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / length);
+            const double angle = 2.0 * pi * frequency * i / signal.sampleRate;
+            real_[i] = static_cast<float>(window * std::cos(angle));
+            imaginary_[i] = static_cast<float>(window * std::sin(angle));
+        }
+    }
+
+    // The amplitude in the window centred on the sample at seconds.
+    float at(double seconds) const {
+        const std::size_t length = real_.size();
+        const auto first = static_cast<std::int64_t>(std::lround(seconds * signal_.sampleRate)) -
+                           static_cast<std::int64_t>(length / 2);
+        float re = 0.0f;
+        float im = 0.0f;
+        const auto count = static_cast<std::int64_t>(signal_.samples.size());
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::int64_t at = first + static_cast<std::int64_t>(i);
+            if (at < 0 || at >= count) continue;
+            const float sample = signal_.samples[static_cast<std::size_t>(at)];
+            re += sample * real_[i];
+            im += sample * imaginary_[i];
+        }
+        return std::sqrt(re * re + im * im);
+    }
+
+private:
+    const DecimatedSignal& signal_;
+    std::vector<float> real_;
+    std::vector<float> imaginary_;
+};
+
+// The probes of a key's first partials, made when the key is first asked for.
+class KeyProbes {
+public:
+    explicit KeyProbes(const DecimatedSignal& signal) : signal_(signal) {}
+
+    const std::vector<PartialProbe>& of(int key) {
+        auto found = probes_.find(key);
+        if (found != probes_.end()) return found->second;
+        std::vector<PartialProbe> partials;
+        const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        for (int h = 1; h <= repeatPartials && h * f0 < 0.45 * signal_.sampleRate; ++h)
+            partials.emplace_back(signal_, h * f0);
+        return probes_.emplace(key, std::move(partials)).first->second;
+    }
+
+private:
+    const DecimatedSignal& signal_;
+    std::map<int, std::vector<PartialProbe>> probes_;
+};
+
+// How far the key's partials swing at an onset: per partial, the largest
+// distance (natural log) of its amplitude during the change from the mean
+// of its amplitudes before and after; summed over the partials.
+double swingAt(const std::vector<PartialProbe>& partials, double onset) {
+    double swing = 0.0;
+    constexpr float floor = 1e-3f;
+    for (const PartialProbe& partial : partials) {
+        const double before = partial.at(onset - repeatBeforeSeconds);
+        const double after = partial.at(onset + repeatAfterSeconds);
+        const double settled = std::log(floor + 0.5 * (before + after));
+        double largest = 0.0;
+        for (double t = -repeatLeadSeconds; t <= repeatChangeSeconds + 1e-9; t += repeatStepSeconds)
+            largest = std::max(largest, std::fabs(std::log(floor + partial.at(onset + t)) - settled));
+        swing += largest;
+    }
+    return swing;
+}
+
+} // namespace
+
+void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
+                        const DecimatedSignal& signal, std::uint32_t hop) {
+    if (signal.sampleRate == 0 || hop == 0) return;
+    const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
+    KeyProbes probes(signal);
+    // Onsets where some note begins: a chord change, not the breath or
+    // vibrato of a held note.
+    std::vector<double> starts;
+    for (const TrackedNote& note : notes) starts.push_back(note.onsetStep);
+    std::sort(starts.begin(), starts.end());
+    const double near = repeatStartReachSeconds / stepSeconds;
+    const auto noteBeginsAt = [&](double onset) {
+        const auto found = std::lower_bound(starts.begin(), starts.end(), onset - near);
+        return found != starts.end() && *found <= onset + near;
+    };
+    std::vector<TrackedNote> split;
+    for (TrackedNote note : notes) {
+        const double start = note.onsetStep + repeatAfterSeconds / stepSeconds;
+        auto onset = std::upper_bound(onsets.begin(), onsets.end(), start - (repeatAfterSeconds - 0.1) / stepSeconds);
+        for (; onset != onsets.end(); ++onset) {
+            // The settled sound after the onset must still be this note.
+            if (*onset + repeatAfterSeconds / stepSeconds > note.lastStep) break;
+            if (*onset - note.onsetStep < repeatShortestSeconds / stepSeconds || !noteBeginsAt(*onset)) continue;
+            if (swingAt(probes.of(note.key), *onset * stepSeconds) < repeatSwing) continue;
+            TrackedNote before = note;
+            before.lastStep = static_cast<std::uint32_t>(std::max<double>(before.firstStep, std::ceil(*onset) - 1));
+            split.push_back(before);
+            note.onsetStep = *onset;
+            note.firstStep = static_cast<std::uint32_t>(std::ceil(*onset));
+        }
+        split.push_back(note);
+    }
+    notes = std::move(split);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "enhanced/Decimation.h"
+#include "enhanced/NoteTracking.h"
+
+// A key played again without a gap (legato repeated notes of an organ or a
+// string section) keeps its level, so its track shows no new attack. What
+// shows it is the swing of the key's own partials in the moment the old
+// sound fades and the new one, of another phase, sets in. At every onset
+// inside a note, the partials are heard in a short window before, during
+// and after the change; where they swing far from both sides, the note is
+// split there. notes are in steps of hop samples of signal.
+void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
+                        const DecimatedSignal& signal, std::uint32_t hop);

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "enhanced/RepeatDetection.h"
+
+namespace {
+
+constexpr std::uint32_t rate = 16000;
+constexpr std::uint32_t hop = 320; // 20 ms steps
+constexpr double pi = 3.14159265358979323846;
+
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// A steady organ-like tone from start to end (10 ms attack, 300 ms
+// release), its partials starting at phase.
+void addTone(std::vector<float>& samples, int key, double start, double end, double phase) {
+    const double amplitudes[] = {1.0, 0.5, 0.3, 0.2};
+    for (std::size_t i = static_cast<std::size_t>(start * rate); i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate - start;
+        const double envelope = std::min(1.0, t / 0.01) * std::clamp(1.0 - (t - (end - start)) / 0.3, 0.0, 1.0);
+        if (envelope <= 0.0 && t > end - start) break;
+        for (int h = 0; h < 4; ++h)
+            samples[i] += static_cast<float>(3000.0 * envelope * amplitudes[h] *
+                                             std::sin(2.0 * pi * keyHz(key) * (h + 1) * t + phase * (h + 1)));
+    }
+}
+
+TrackedNote noteOf(int key, double start, double end) {
+    return {key, start / 0.02, static_cast<std::uint32_t>(std::ceil(start / 0.02)),
+            static_cast<std::uint32_t>(end / 0.02) - 1, 1.0f};
+}
+
+// Key 60 sounds from 0.3 s to 2.3 s under a chord change at 1.3 s; either
+// played again at 1.3 s (a new tone, whose third partial meets the fading
+// old one's in opposite phase) or held through.
+std::vector<TrackedNote> transcribeChange(bool playedAgain) {
+    DecimatedSignal signal;
+    signal.sampleRate = rate;
+    signal.samples.assign(rate * 3, 0.0f);
+    if (playedAgain) {
+        addTone(signal.samples, 60, 0.3, 1.3, 0.0);
+        addTone(signal.samples, 60, 1.3, 2.3, 1.0);
+    } else {
+        addTone(signal.samples, 60, 0.3, 2.3, 0.0);
+    }
+    addTone(signal.samples, 67, 0.3, 1.3, 0.5);
+    addTone(signal.samples, 65, 1.3, 2.3, 1.0);
+    std::vector<TrackedNote> notes = {noteOf(60, 0.3, 2.3), noteOf(67, 0.3, 1.3), noteOf(65, 1.3, 2.3)};
+    splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.3 / 0.02}, signal, hop);
+    return notes;
+}
+
+} // namespace
+
+TEST(RepeatedNotes, APlayedAgainNoteIsSplitAtTheChordChange) {
+    const std::vector<TrackedNote> notes = transcribeChange(true);
+    ASSERT_EQ(notes.size(), 4u);
+    std::vector<double> starts;
+    for (const TrackedNote& note : notes)
+        if (note.key == 60) starts.push_back(note.onsetStep * 0.02);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(starts[0], 0.3, 1e-9);
+    EXPECT_NEAR(starts[1], 1.3, 1e-9);
+}
+
+TEST(RepeatedNotes, AHeldNoteStaysWhole) {
+    EXPECT_EQ(transcribeChange(false).size(), 3u);
+}
