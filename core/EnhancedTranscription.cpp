@@ -10,6 +10,7 @@
 #include "enhanced/NoteTracking.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
+#include "enhanced/RepeatDetection.h"
 #include "enhanced/Spectrum.h"
 #include "wave/WaveFile.h"
 
@@ -103,8 +104,12 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
     const std::vector<double> onsets = onsetCandidates(tracks.flux);
-    for (const TrackedNote& found :
-         trackNotes(strengths, tracks.presences, onsets, keys, steps, candidates.lowestKey, stepSeconds)) {
+    std::vector<TrackedNote> notes = trackNotes(strengths, tracks.presences, onsets, keys, steps, candidates.lowestKey, stepSeconds);
+    splitRepeatedNotes(notes, onsets, signal, hop);
+    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
+    });
+    for (const TrackedNote& found : notes) {
         TranscribedNote note;
         note.key = found.key;
         note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds);
