@@ -100,7 +100,7 @@ constexpr int onsetPeakSteps = 3;
 constexpr int onsetMeanSteps = 10;
 constexpr float onsetPeakShare = 0.15f;
 // A note found this near an onset began at that onset.
-constexpr double onsetJoinSeconds = 0.2;
+constexpr double onsetJoinSeconds = 0.3;
 // ... unless it was found within this of the onset: the flux of a sudden
 // attack peaks about 25 ms early, and the key's own track is exact then.
 constexpr double onsetAgreeSeconds = 0.04;
