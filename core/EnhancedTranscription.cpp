@@ -7,6 +7,7 @@
 #include "analysis/WorkSplit.h"
 #include "enhanced/Decimation.h"
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/LargeBuffers.h"
 #include "enhanced/NoteTracking.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
@@ -38,7 +39,7 @@ double rmsLevel(const std::vector<float>& samples) {
 KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{std::vector<float>(keys * steps, 0.0f), std::vector<float>(keys * steps, 0.0f),
+    KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<float>(keys * steps),
                      std::vector<float>(steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const auto count = static_cast<std::uint32_t>(signal.samples.size());
@@ -74,7 +75,7 @@ StrengthMap strengthMap(const std::vector<float>& strengths, const PitchCandidat
         map.frequencies.push_back(440.0 * std::pow(2.0, (candidates.lowestKey + static_cast<int>(k) - 69) / 12.0));
     map.stepSeconds = stepSeconds;
     map.columns = steps;
-    map.values.resize(strengths.size());
+    map.values = enhanced::largeBuffer<float>(strengths.size());
     for (std::size_t i = 0; i < strengths.size(); ++i)
         map.values[i] = strongest > 0 ? strengths[i] / strongest : 0.0f;
     return map;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/LargeBuffers.h"
+#include "enhanced/VectorKernels.h"
 
 namespace {
 
@@ -23,7 +25,23 @@ std::vector<float> lowPass(int factor) {
         sum += sinc * blackman;
     }
     for (float& tap : taps) tap = static_cast<float>(tap / sum);
+    // Zeros after the last tap fill the vectors of the dot products.
+    taps.resize((taps.size() + enhanced::vectorPadding - 1) / enhanced::vectorPadding * enhanced::vectorPadding, 0.0f);
     return taps;
+}
+
+// Outputs made from one block of input converted to floats: the block stays
+// in the processor's cache.
+constexpr std::uint32_t outputsPerBlock = 4096;
+
+// Samples first .. end - 1 as floats, zeros beyond the recording's ends.
+void convertBlock(const std::vector<std::int16_t>& samples, std::uint32_t count, std::int64_t first, std::int64_t end,
+                  std::vector<float>& block) {
+    block.assign(static_cast<std::size_t>(end - first), 0.0f);
+    const std::int64_t from = std::max<std::int64_t>(0, first);
+    const std::int64_t to = std::min<std::int64_t>(count, end);
+    for (std::int64_t i = from; i < to; ++i)
+        block[static_cast<std::size_t>(i - first)] = samples[static_cast<std::size_t>(i)];
 }
 
 } // namespace
@@ -37,25 +55,19 @@ DecimatedSignal decimate(const std::vector<std::int16_t>& samples, std::uint32_t
         result.samples.assign(samples.begin(), samples.begin() + count);
         return result;
     }
+    const std::int64_t half = tapsPerSide * factor;
     const std::vector<float> taps = lowPass(factor);
-    const std::int64_t half = static_cast<std::int64_t>(taps.size() / 2);
     const auto outputs = static_cast<std::uint32_t>(count / factor);
-    result.samples.resize(outputs);
-    forEachShare(outputs, 1u << 14, [&](std::uint32_t first, std::uint32_t last) {
-        for (std::uint32_t n = first; n < last; ++n) {
-            const std::int64_t centre = static_cast<std::int64_t>(n) * factor;
-            const std::int64_t from = std::max<std::int64_t>(0, centre - half);
-            const std::int64_t to = std::min<std::int64_t>(count - 1, centre + half);
-            const float* tap = taps.data() + (from - centre + half);
-            const std::int16_t* sample = samples.data() + from;
-            const std::int64_t length = to - from + 1;
-            // Four sums side by side let the processor overlap the additions.
-            float sums[4] = {};
-            std::int64_t i = 0;
-            for (; i + 4 <= length; i += 4)
-                for (int lane = 0; lane < 4; ++lane) sums[lane] += tap[i + lane] * sample[i + lane];
-            for (; i < length; ++i) sums[0] += tap[i] * sample[i];
-            result.samples[n] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    result.samples = enhanced::largeBuffer<float>(outputs);
+    forEachShare(outputs, 1u << 14, [&](std::uint32_t shareFirst, std::uint32_t shareLast) {
+        std::vector<float> input;
+        for (std::uint32_t first = shareFirst; first < shareLast; first += outputsPerBlock) {
+            const std::uint32_t last = std::min(shareLast, first + outputsPerBlock);
+            convertBlock(samples, count, static_cast<std::int64_t>(first) * factor - half,
+                         static_cast<std::int64_t>(last - 1) * factor + static_cast<std::int64_t>(taps.size()) - half,
+                         input);
+            enhanced::filterAndKeep(input.data(), taps.data(), taps.size(), static_cast<std::size_t>(factor),
+                                    result.samples.data() + first, last - first);
         }
     });
     return result;

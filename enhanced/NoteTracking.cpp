@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/LargeBuffers.h"
 
 using namespace enhanced;
 
@@ -155,7 +156,7 @@ std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size
                                   int medianSteps) {
     const int half = medianSteps / 2;
     if (half < 1) return strengths;
-    std::vector<float> smoothed(strengths.size());
+    std::vector<float> smoothed = largeBuffer<float>(strengths.size());
     std::vector<float> window;
     for (std::size_t key = 0; key < keys; ++key) {
         const Track track(strengths, keys, key, steps);

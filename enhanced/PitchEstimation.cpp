@@ -48,12 +48,13 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             harmonic.firstRemoved = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach - mainLobe)));
             harmonic.lastRemoved = static_cast<std::uint32_t>(std::ceil(centre + reach + mainLobe));
             harmonic.weight = static_cast<float>((f0 + weightShiftHz) / (h * f0 + weightSpreadHz));
-            harmonic.peak = RangeMaxima::query(harmonic.firstBin, harmonic.lastBin);
             peakBins_ = std::max(peakBins_, harmonic.lastBin + 1);
-            peakLevels_ = std::max(peakLevels_, harmonic.peak.level + 1);
+            peakLevels_ = std::max(peakLevels_, RangeMaxima::levelsFor(harmonic.lastBin - harmonic.firstBin + 1));
             harmonics_[c].push_back(harmonic);
         }
     }
+    for (auto& harmonics : harmonics_)
+        for (Harmonic& harmonic : harmonics) harmonic.peak = RangeMaxima::query(harmonic.firstBin, harmonic.lastBin, peakBins_);
 }
 
 float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const {
@@ -87,7 +88,6 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
         for (std::uint32_t b = first; b <= last; ++b) magnitudes[b] = std::max(0.0f, magnitudes[b] - part);
         if (first < peakBins_) changed_.push_back({first, std::min(last, peakBins_ - 1)});
     }
-    peaks_.update(magnitudes.data(), changed_);
 }
 
 namespace {
@@ -175,6 +175,10 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
     for (std::size_t c = 0; c < count; ++c) alive[c] = c;
     indexPeaks(magnitudes);
     for (int round = 0; round < maxPolyphony; ++round) {
+        // The index follows the sound taken out last round only now: after
+        // the last round it is not needed.
+        if (!changed_.empty()) peaks_.update(magnitudes.data(), changed_);
+        changed_.clear();
         std::size_t best = 0;
         float bestSalience = -1.0f;
         const float floor = round == 0 ? 0.0f : first * std::min(polyphonyRatio, overtoneRatio);

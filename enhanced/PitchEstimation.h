@@ -46,7 +46,7 @@ private:
     std::size_t lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
                                           float& bestSalience) const;
-    // Also mends the index of peaks where the magnitudes changed.
+    // Notes in changed_ where the magnitudes changed.
     void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);
     void indexPeaks(const std::vector<float>& magnitudes);
 

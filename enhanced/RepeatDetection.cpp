@@ -5,6 +5,7 @@
 #include <map>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/VectorKernels.h"
 
 using namespace enhanced;
 
@@ -18,8 +19,10 @@ class PartialProbe {
 public:
     PartialProbe(const DecimatedSignal& signal, double frequency) : signal_(signal) {
         const auto length = static_cast<std::size_t>(std::lround(repeatWindowSeconds * signal.sampleRate));
-        real_.resize(length);
-        imaginary_.resize(length);
+        // Zeros after the window fill the last vector of the dot products.
+        const std::size_t padded = (length + vectorPadding - 1) / vectorPadding * vectorPadding;
+        real_.assign(padded, 0.0f);
+        imaginary_.assign(padded, 0.0f);
         for (std::size_t i = 0; i < length; ++i) {
             const double window = 0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / length);
             const double angle = 2.0 * pi * frequency * i / signal.sampleRate;
@@ -33,16 +36,20 @@ public:
         const std::size_t length = real_.size();
         const auto first = static_cast<std::int64_t>(std::lround(seconds * signal_.sampleRate)) -
                            static_cast<std::int64_t>(length / 2);
+        const auto count = static_cast<std::int64_t>(signal_.samples.size());
+        const float* samples = signal_.samples.data() + first;
+        if (first < 0 || first + static_cast<std::int64_t>(length) > count) {
+            // At the recording's ends: the part inside it, zeros around.
+            edge_.assign(length, 0.0f);
+            for (std::size_t i = 0; i < length; ++i) {
+                const std::int64_t at = first + static_cast<std::int64_t>(i);
+                if (at >= 0 && at < count) edge_[i] = signal_.samples[static_cast<std::size_t>(at)];
+            }
+            samples = edge_.data();
+        }
         float re = 0.0f;
         float im = 0.0f;
-        const auto count = static_cast<std::int64_t>(signal_.samples.size());
-        for (std::size_t i = 0; i < length; ++i) {
-            const std::int64_t at = first + static_cast<std::int64_t>(i);
-            if (at < 0 || at >= count) continue;
-            const float sample = signal_.samples[static_cast<std::size_t>(at)];
-            re += sample * real_[i];
-            im += sample * imaginary_[i];
-        }
+        twoDots(samples, real_.data(), imaginary_.data(), length, re, im);
         return std::sqrt(re * re + im * im);
     }
 
@@ -50,6 +57,7 @@ private:
     const DecimatedSignal& signal_;
     std::vector<float> real_;
     std::vector<float> imaginary_;
+    mutable std::vector<float> edge_;
 };
 
 // The probes of a key's first partials, made when the key is first asked for.

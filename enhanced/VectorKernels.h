@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+// Dot products of the enhanced analysis in vector lanes, with the
+// instruction set chosen at run time. Each lane keeps its own sum; the lane
+// sums are added at the end.
+namespace enhanced {
+
+// The widest vector in floats any compiled target may use: arrays passed
+// here are padded with zeros to a multiple of it.
+constexpr std::size_t vectorPadding = 16;
+
+// outputs[n] = sum over k < tapCount of taps[k] * input[n * factor + k], for
+// n < outputCount; tapCount is a multiple of vectorPadding.
+void filterAndKeep(const float* input, const float* taps, std::size_t tapCount, std::size_t factor, float* outputs,
+                   std::size_t outputCount);
+
+// The sums of samples[i] * first[i] and samples[i] * second[i] for
+// i < count, count a multiple of vectorPadding.
+void twoDots(const float* samples, const float* first, const float* second, std::size_t count, float& firstSum,
+             float& secondSum);
+
+} // namespace enhanced
