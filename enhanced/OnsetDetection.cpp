@@ -1,11 +1,11 @@
 #include "enhanced/OnsetDetection.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <utility>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/VectorKernels.h"
 
 using namespace enhanced;
 
@@ -13,29 +13,12 @@ SpectralFlux::SpectralFlux(double level, std::uint32_t windowLength, std::uint32
     : scale_(level > 0.0 ? static_cast<float>(fluxCompression / (level * windowLength)) : 0.0f),
       lowestBin_(lowestBin), highestBin_(std::max(lowestBin, highestBin)), previous_(highestBin_ - lowestBin_, 0.0f) {}
 
-namespace {
-
-// log(1 + x) for x >= 0 to about 3e-5: the exponent of 1 + x and a
-// polynomial of its mantissa. The flux only ranks rises, and this form
-// vectorises where the library's log1p does not.
-inline float approximateLog1p(float x) {
-    const auto bits = std::bit_cast<std::uint32_t>(1.0f + x);
-    const auto exponent = static_cast<float>(static_cast<std::int32_t>(bits >> 23) - 127);
-    // The mantissa is 1 + t, t in [0, 1); log2(1 + t) by least squares.
-    const float t = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u) - 1.0f;
-    const float log2Mantissa =
-        t * (1.44182572f + t * (-0.7086813f + t * (0.41541926f + t * (-0.19441908f + t * 0.04588388f))));
-    return (exponent + log2Mantissa) * 0.69314718f;
-}
-
-} // namespace
-
 float SpectralFlux::next(const std::vector<float>& magnitudes) {
     const std::uint32_t last = std::min<std::uint32_t>(highestBin_, static_cast<std::uint32_t>(magnitudes.size()));
     const std::uint32_t count = last > lowestBin_ ? last - lowestBin_ : 0;
     compressed_.resize(count);
     const float* from = magnitudes.data() + lowestBin_;
-    for (std::uint32_t i = 0; i < count; ++i) compressed_[i] = approximateLog1p(scale_ * from[i]);
+    enhanced::compressedLog(from, scale_, compressed_.data(), count);
     float rise = 0.0f;
     if (primed_)
         for (std::uint32_t i = 0; i < count; ++i) rise += std::max(0.0f, compressed_[i] - previous_[i]);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhanced/VectorKernels.h"
+
 // The largest value of any range of an array in two lookups: level k holds
 // the maximum of the 2^k values from each index, built in a few vectorised
 // passes. Pitch estimation asks for the peak of every partial's bins of
@@ -74,10 +76,9 @@ private:
         const std::uint32_t half = 1u << (k - 1);
         const std::uint32_t valid = count_ > (2 * half - 1) ? count_ - (2 * half - 1) : 0;
         to = std::min(to, valid);
+        if (from >= to) return;
         const float* a = levels_.data() + std::size_t{k - 1} * count_;
-        const float* b = a + half;
-        float* out = levels_.data() + std::size_t{k} * count_;
-        for (std::uint32_t i = from; i < to; ++i) out[i] = a[i] < b[i] ? b[i] : a[i];
+        enhanced::pairwiseMax(a + from, a + half + from, levels_.data() + std::size_t{k} * count_ + from, to - from);
     }
 
     std::uint32_t count_ = 0;

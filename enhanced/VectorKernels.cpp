@@ -39,6 +39,47 @@ void TwoDots(const float* samples, const float* first, const float* second, std:
     secondSum = hn::GetLane(hn::SumOfLanes(d, b));
 }
 
+void PairwiseMax(const float* a, const float* b, float* out, std::size_t count) {
+    const hn::ScalableTag<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) hn::StoreU(hn::Max(hn::LoadU(d, a + i), hn::LoadU(d, b + i)), d, out + i);
+    for (; i < count; ++i) out[i] = a[i] < b[i] ? b[i] : a[i];
+}
+
+// The mantissa is 1 + t, t in [0, 1); log2(1 + t) by a least-squares
+// polynomial. Multiplies and adds stay apart, as in the scalar form.
+template <class D, class V>
+V Log1pOf(D d, V x) {
+    const hn::RebindToSigned<D> di;
+    const auto bits = hn::BitCast(di, hn::Add(hn::Set(d, 1.0f), x));
+    const auto exponent = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127)));
+    const auto mantissaBits = hn::Or(hn::And(bits, hn::Set(di, 0x007FFFFF)), hn::Set(di, 0x3F800000));
+    const auto t = hn::Sub(hn::BitCast(d, mantissaBits), hn::Set(d, 1.0f));
+    auto p = hn::Mul(t, hn::Set(d, 0.04588388f));
+    p = hn::Mul(t, hn::Add(hn::Set(d, -0.19441908f), p));
+    p = hn::Mul(t, hn::Add(hn::Set(d, 0.41541926f), p));
+    p = hn::Mul(t, hn::Add(hn::Set(d, -0.7086813f), p));
+    p = hn::Mul(t, hn::Add(hn::Set(d, 1.44182572f), p));
+    return hn::Mul(hn::Add(exponent, p), hn::Set(d, 0.69314718f));
+}
+
+void CompressedLog(const float* in, float scale, float* out, std::size_t count) {
+    const hn::ScalableTag<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    const auto factor = hn::Set(d, scale);
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) hn::StoreU(Log1pOf(d, hn::Mul(factor, hn::LoadU(d, in + i))), d, out + i);
+    if (i < count) {
+        // The tail through a full vector of zeros and the last values.
+        float tail[hn::MaxLanes(d)] = {};
+        for (std::size_t k = i; k < count; ++k) tail[k - i] = in[k];
+        float result[hn::MaxLanes(d)];
+        hn::StoreU(Log1pOf(d, hn::Mul(factor, hn::LoadU(d, tail))), d, result);
+        for (std::size_t k = i; k < count; ++k) out[k] = result[k - i];
+    }
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace enhanced
 HWY_AFTER_NAMESPACE();
@@ -48,6 +89,16 @@ namespace enhanced {
 
 HWY_EXPORT(FilterAndKeep);
 HWY_EXPORT(TwoDots);
+HWY_EXPORT(PairwiseMax);
+HWY_EXPORT(CompressedLog);
+
+void pairwiseMax(const float* a, const float* b, float* out, std::size_t count) {
+    HWY_DYNAMIC_DISPATCH(PairwiseMax)(a, b, out, count);
+}
+
+void compressedLog(const float* in, float scale, float* out, std::size_t count) {
+    HWY_DYNAMIC_DISPATCH(CompressedLog)(in, scale, out, count);
+}
 
 void filterAndKeep(const float* input, const float* taps, std::size_t tapCount, std::size_t factor, float* outputs,
                    std::size_t outputCount) {

@@ -21,4 +21,11 @@ void filterAndKeep(const float* input, const float* taps, std::size_t tapCount, 
 void twoDots(const float* samples, const float* first, const float* second, std::size_t count, float& firstSum,
              float& secondSum);
 
+// out[i] = the larger of a[i] and b[i], for i < count.
+void pairwiseMax(const float* a, const float* b, float* out, std::size_t count);
+
+// out[i] = log(1 + scale * in[i]) to about 3e-5 (in[i] >= 0), for i < count:
+// the exponent of the argument and a polynomial of its mantissa.
+void compressedLog(const float* in, float scale, float* out, std::size_t count);
+
 } // namespace enhanced
