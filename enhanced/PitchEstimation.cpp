@@ -53,18 +53,25 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             harmonics_[c].push_back(harmonic);
         }
     }
-    for (auto& harmonics : harmonics_)
-        for (Harmonic& harmonic : harmonics) harmonic.peak = RangeMaxima::query(harmonic.firstBin, harmonic.lastBin, peakBins_);
+    // Every candidate's terms side by side: the salience of all candidates
+    // is read in one pass through memory.
+    termStart_.push_back(0);
+    for (const auto& harmonics : harmonics_) {
+        for (const Harmonic& harmonic : harmonics)
+            terms_.push_back({RangeMaxima::query(harmonic.firstBin, harmonic.lastBin, peakBins_), harmonic.weight});
+        termStart_.push_back(static_cast<std::uint32_t>(terms_.size()));
+    }
 }
 
 float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const {
     float sum = 0.0f;
-    const auto& harmonics = harmonics_[candidate];
     (void)magnitudes; // read through the index of its peaks
-    for (std::size_t h = 0; h < harmonics.size(); ++h) {
-        const float peak = peaks_.max(harmonics[h].peak);
+    const SalienceTerm* terms = terms_.data() + termStart_[candidate];
+    const std::uint32_t count = termStart_[candidate + 1] - termStart_[candidate];
+    for (std::uint32_t h = 0; h < count; ++h) {
+        const float peak = peaks_.max(terms[h].peak);
         if (amplitudes) amplitudes[h] = peak;
-        sum += harmonics[h].weight * peak;
+        sum += terms[h].weight * peak;
     }
     return sum;
 }

@@ -37,7 +37,10 @@ private:
         std::uint32_t firstRemoved; // the partial's whole main lobe
         std::uint32_t lastRemoved;
         float weight;
-        RangeMaxima::Query peak; // of firstBin .. lastBin
+    };
+    struct SalienceTerm {
+        RangeMaxima::Query peak; // of a harmonic's firstBin .. lastBin
+        float weight;
     };
 
     void findPitches(std::vector<float>& magnitudes, float* strengths, float* presences);
@@ -52,6 +55,8 @@ private:
 
     const PitchCandidates& candidates_;
     std::vector<std::vector<Harmonic>> harmonics_; // per candidate
+    std::vector<SalienceTerm> terms_;              // of all candidates, candidate after candidate
+    std::vector<std::uint32_t> termStart_;         // each candidate's first term, and the end
     std::size_t octaveSteps_; // candidates per octave
     std::vector<std::size_t> alive_; // candidates still in the running within a frame
     RangeMaxima peaks_;              // of the magnitudes as they now are
