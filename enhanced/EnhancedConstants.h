@@ -108,8 +108,8 @@ constexpr double onsetAgreeSeconds = 0.04;
 // no onset is, is the same note after a dip.
 constexpr double restartGapSeconds = 0.5;
 // A note found further from any onset began at the latest onset up to this
-// long before it where its key's salience rose.
-constexpr double onsetLookBackSeconds = 0.6;
+// long before it since which its key's salience held up.
+constexpr double onsetLookBackSeconds = 1.0;
 // A note shorter than this found where no onset is, is dropped.
 constexpr double unsupportedShortestSeconds = 0.5;
 // Whether a key sounds in a segment is judged on this much of its start.

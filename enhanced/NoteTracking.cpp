@@ -210,13 +210,12 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
     notes.resize(kept);
 }
 
-// A note found near a detected onset began at it: the onsets come from the
-// whole spectrum's rise, which is sharper than one key's track.
 // The latest onset from lookBack steps before step up to reach before it
-// at which the key's salience rose (doubled within a few steps) and stayed
-// up: a slow bass under louder voices wins its frames only well after its
-// attack.
-double riseOnsetBefore(const Track& presence, const std::vector<double>& onsets, double step, double reach,
+// after which the key's salience did not fall and held up until step: a
+// slow bass under louder voices (whose partials it shares) wins its frames
+// only well after its attack. A dip of the salience in between would be
+// where the note began.
+double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets, double step, double reach,
                        double lookBack) {
     constexpr float heldShare = 0.7f;
     const auto from = std::lower_bound(onsets.begin(), onsets.end(), step - lookBack);
@@ -226,17 +225,18 @@ double riseOnsetBefore(const Track& presence, const std::vector<double>& onsets,
         const auto at = static_cast<std::int64_t>(std::lround(*it));
         float before = 0.0f;
         for (std::int64_t d = 1; d <= 3; ++d) before = std::max(before, presence.at(at - d));
-        const float risen = presence.at(at + 3);
-        if (!(risen > 0.0f) || risen < 2.0f * before) continue;
-        // ... and held since: a dip between would be where the note began.
+        const float after = presence.at(at + 3);
+        if (!(after > 0.0f) || after < before) continue;
         bool held = true;
         for (std::int64_t between = at + 3; between <= static_cast<std::int64_t>(step) && held; ++between)
-            held = presence.at(between) >= heldShare * risen;
+            held = presence.at(between) >= heldShare * after;
         if (held) return *it;
     }
     return -1.0;
 }
 
+// A note found near a detected onset began at it: the onsets come from the
+// whole spectrum's rise, which is sharper than one key's track.
 void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& presences, std::size_t keys,
                   std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
     for (TrackedNote& note : notes) {
@@ -248,7 +248,7 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
             nearest = *(after - 1);
         if (nearest < 0.0) {
             const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
-            nearest = riseOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
+            nearest = heldOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
         }
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
