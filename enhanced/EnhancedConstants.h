@@ -112,8 +112,6 @@ constexpr double restartGapSeconds = 0.5;
 constexpr double onsetLookBackSeconds = 1.0;
 // A note shorter than this found where no onset is, is dropped.
 constexpr double unsupportedShortestSeconds = 0.5;
-// Whether a key sounds in a segment is judged on this much of its start.
-constexpr double judgedSeconds = 0.4;
 
 // Repeated notes: at an onset inside a note, each of the key's first
 // repeatPartials partials is heard in windows of repeatWindowSeconds from

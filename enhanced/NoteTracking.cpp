@@ -21,10 +21,9 @@ struct StepCounts {
     double onsetLead;     // steps from an attack's half-way point back to its start
     double join;          // a note found this near an onset began there
     double agree;         // unless it was found this near it
-    double lookBack;      // how far back an onset where the key's salience rose is looked for
+    double lookBack;      // how far back an onset since which the key held up is looked for
     double restartGap;    // a key silent this long may begin again without an onset
     double unsupportedShortest; // a note away from any onset must last this long
-    std::uint32_t judged; // steps at a segment's beginning that judge it
 
     explicit StepCounts(double stepSeconds)
         : median(2 * static_cast<int>(std::lround(medianSeconds / stepSeconds / 2)) + 1),
@@ -38,8 +37,7 @@ struct StepCounts {
           join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
           lookBack(onsetLookBackSeconds / stepSeconds),
           restartGap(restartGapSeconds / stepSeconds),
-          unsupportedShortest(unsupportedShortestSeconds / stepSeconds),
-          judged(static_cast<std::uint32_t>(std::max(1L, std::lround(judgedSeconds / stepSeconds)))) {}
+          unsupportedShortest(unsupportedShortestSeconds / stepSeconds) {}
 };
 
 // The strength track of one key, read across the step-major table.
