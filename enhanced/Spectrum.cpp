@@ -17,9 +17,31 @@ constexpr double pi = 3.14159265358979323846;
 
 } // namespace
 
+namespace {
+
+// Whether n has no prime factor above 7: the transform of such a length
+// runs on the library's fast building blocks (a factor such as 23 would not).
+bool isSmooth(std::uint32_t n) {
+    for (std::uint32_t p : {2u, 3u, 5u, 7u})
+        while (n % p == 0) n /= p;
+    return n == 1;
+}
+
+} // namespace
+
 std::uint32_t spectrumWindowLength(std::uint32_t sampleRate) {
     const double wanted = enhanced::windowSeconds * sampleRate;
-    return std::max<std::uint32_t>(64, static_cast<std::uint32_t>(std::lround(wanted / 64.0)) * 64);
+    const auto blocks = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(wanted / 64.0)));
+    // The multiple of 64 samples nearest the wanted length whose count of
+    // blocks is smooth (1 is, so the search ends).
+    for (std::uint32_t d = 0;; ++d) {
+        const std::uint32_t below = blocks > d ? blocks - d : 0;
+        const std::uint32_t above = blocks + d;
+        const bool belowFits = below > 0 && isSmooth(below);
+        const bool aboveFits = isSmooth(above);
+        if (belowFits && (!aboveFits || wanted - below * 64.0 <= above * 64.0 - wanted)) return below * 64;
+        if (aboveFits) return above * 64;
+    }
 }
 
 Spectrum::Spectrum(std::uint32_t sampleRate, std::uint32_t windowLength, std::uint32_t hop)
