@@ -106,11 +106,31 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
     const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
     KeyProbes probes(signal);
     // Onsets where some note begins: a chord change, not the breath or
-    // vibrato of a held note.
-    std::vector<double> starts;
-    for (const TrackedNote& note : notes) starts.push_back(note.onsetStep);
-    std::sort(starts.begin(), starts.end());
+    // vibrato of a held note. A note that begins an octave, a twelfth or
+    // two octaves above a note sounding on through the onset is more
+    // likely that note's partial than a new voice, and marks no change.
     const double near = repeatStartReachSeconds / stepSeconds;
+    std::map<int, std::vector<const TrackedNote*>> byKey; // each key's notes by onset
+    for (const TrackedNote& note : notes) byKey[note.key].push_back(&note);
+    for (auto& [key, keyNotes] : byKey)
+        std::sort(keyNotes.begin(), keyNotes.end(),
+                  [](const TrackedNote* a, const TrackedNote* b) { return a->onsetStep < b->onsetStep; });
+    const auto isPartialOfHeld = [&](const TrackedNote& begun) {
+        for (int interval : {12, 19, 24}) {
+            const auto found = byKey.find(begun.key - interval);
+            if (found == byKey.end()) continue;
+            const std::vector<const TrackedNote*>& lower = found->second;
+            // The latest note of that key begun before this one.
+            auto after = std::lower_bound(lower.begin(), lower.end(), begun.onsetStep - near,
+                                          [](const TrackedNote* n, double at) { return n->onsetStep < at; });
+            if (after != lower.begin() && (*(after - 1))->lastStep > begun.onsetStep + near) return true;
+        }
+        return false;
+    };
+    std::vector<double> starts;
+    for (const TrackedNote& note : notes)
+        if (!isPartialOfHeld(note)) starts.push_back(note.onsetStep);
+    std::sort(starts.begin(), starts.end());
     const auto noteBeginsAt = [&](double onset) {
         const auto found = std::lower_bound(starts.begin(), starts.end(), onset - near);
         return found != starts.end() && *found <= onset + near;
