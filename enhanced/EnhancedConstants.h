@@ -129,6 +129,9 @@ constexpr double repeatBeforeSeconds = 0.08;
 constexpr double repeatAfterSeconds = 0.3;
 constexpr double repeatSwing = 3.5;
 constexpr double repeatShortestSeconds = 0.2;
+// The partials after the change must keep this share of their amplitude
+// before it: a note that fades there ends rather than begins again.
+constexpr double repeatSustainShare = 0.5;
 // Only onsets where another note begins within this are looked at: a
 // chord changes there, while a held note's breath or vibrato may show as
 // an onset of its own.

@@ -83,19 +83,25 @@ private:
 // How far the key's partials swing at an onset: per partial, the largest
 // distance (natural log) of its amplitude during the change from the mean
 // of its amplitudes before and after; summed over the partials.
+// A note that fades out after the onset (a release, not a new attack) has
+// no swing.
 double swingAt(const std::vector<PartialProbe>& partials, double onset) {
     double swing = 0.0;
+    double before = 0.0;
+    double after = 0.0;
     constexpr float floor = 1e-3f;
     for (const PartialProbe& partial : partials) {
-        const double before = partial.at(onset - repeatBeforeSeconds);
-        const double after = partial.at(onset + repeatAfterSeconds);
-        const double settled = std::log(floor + 0.5 * (before + after));
+        const double partialBefore = partial.at(onset - repeatBeforeSeconds);
+        const double partialAfter = partial.at(onset + repeatAfterSeconds);
+        before += partialBefore;
+        after += partialAfter;
+        const double settled = std::log(floor + 0.5 * (partialBefore + partialAfter));
         double largest = 0.0;
         for (double t = -repeatLeadSeconds; t <= repeatChangeSeconds + 1e-9; t += repeatStepSeconds)
             largest = std::max(largest, std::fabs(std::log(floor + partial.at(onset + t)) - settled));
         swing += largest;
     }
-    return swing;
+    return after >= repeatSustainShare * before ? swing : 0.0;
 }
 
 } // namespace
