@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Settings of the enhanced analysis, each with the reason for its value.
 // They were chosen on rendered pieces of piano, flute, guitar, organ and
 // strings and on quiet copies of them.
@@ -58,10 +60,16 @@ constexpr float overtoneRatio = 0.4f;
 constexpr double medianSeconds = 0.21;
 
 // A note sounds while its strength stays within these decibels of the
-// strongest strength of the whole recording (on, then held): relative
-// levels make the notes the same at any recording level.
+// strongest strength (on, then held): relative levels make the notes the
+// same at any recording level. The strongest is that within
+// levelNearbySeconds either side (a soft passage keeps its notes after a
+// loud one), but at least levelFloorDecibels under the recording's
+// strongest; a note is held at least down to the hold level of the whole
+// recording (in a soft passage, down to its on level).
 constexpr double noteOnDecibels = -18.0;
 constexpr double noteHoldDecibels = -24.0;
+constexpr double levelNearbySeconds = 3.0;
+constexpr double levelFloorDecibels = -40.0;
 
 // Dips inside a note up to this long are bridged; notes shorter than
 // shortestNoteSeconds are dropped.
@@ -99,6 +107,12 @@ constexpr double lowestFluxHz = 40.0;
 constexpr int onsetPeakSteps = 3;
 constexpr int onsetMeanSteps = 10;
 constexpr float onsetPeakShare = 0.15f;
+// ... where the largest flux is that within onsetNearbySteps either side
+// (a soft passage keeps its onsets after a loud one), but at least
+// onsetFloorShare of the recording's largest (no onsets in the noise of a
+// pause).
+constexpr std::size_t onsetNearbySteps = 150;
+constexpr float onsetFloorShare = 0.05f;
 // A note found this near an onset began at that onset.
 constexpr double onsetJoinSeconds = 0.3;
 // ... unless it was found within this of the onset: the flux of a sudden

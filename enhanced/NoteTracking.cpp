@@ -5,6 +5,7 @@
 
 #include "enhanced/EnhancedConstants.h"
 #include "enhanced/LargeBuffers.h"
+#include "enhanced/SlidingMaximum.h"
 
 using namespace enhanced;
 
@@ -24,6 +25,7 @@ struct StepCounts {
     double lookBack;      // how far back an onset since which the key held up is looked for
     double restartGap;    // a key silent this long may begin again without an onset
     double unsupportedShortest; // a note away from any onset must last this long
+    std::size_t nearby;   // how far either side the strongest strength sets the levels
 
     explicit StepCounts(double stepSeconds)
         : median(2 * static_cast<int>(std::lround(medianSeconds / stepSeconds / 2)) + 1),
@@ -37,7 +39,8 @@ struct StepCounts {
           join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
           lookBack(onsetLookBackSeconds / stepSeconds),
           restartGap(restartGapSeconds / stepSeconds),
-          unsupportedShortest(unsupportedShortestSeconds / stepSeconds) {}
+          unsupportedShortest(unsupportedShortestSeconds / stepSeconds),
+          nearby(static_cast<std::size_t>(std::lround(levelNearbySeconds / stepSeconds))) {}
 };
 
 // The strength track of one key, read across the step-major table.
@@ -99,7 +102,39 @@ double attackStep(const Track& track, std::uint32_t first, std::uint32_t last, s
     return std::max(0.0, half - gradualAttackFactor * gradual);
 }
 
-void trackKey(const Track& track, const Track& presence, int key, float on, float hold, const StepCounts& counts,
+// The on and hold levels of every step.
+struct Levels {
+    std::vector<float> on;
+    std::vector<float> hold;
+};
+
+// Levels relative to the strongest strength nearby, so that a soft
+// passage after a loud one keeps its notes, but not below a floor under the
+// recording's strongest (no notes from the noise of a pause). The hold
+// level stays that of the whole recording where it is lower than the on
+// level: the release between repeated notes of a softer voice still ends
+// them.
+Levels levelsOf(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps, float strongest,
+                std::size_t nearbySteps) {
+    std::vector<float> loudest(steps, 0.0f);
+    for (std::uint32_t step = 0; step < steps; ++step)
+        for (std::size_t key = 0; key < keys; ++key)
+            loudest[step] = std::max(loudest[step], strengths[std::size_t{step} * keys + key]);
+    const std::vector<float> nearby = nearbyMaxima(loudest, nearbySteps);
+    const auto floor = static_cast<float>(strongest * std::pow(10.0, levelFloorDecibels / 20.0));
+    const auto onShare = static_cast<float>(std::pow(10.0, noteOnDecibels / 20.0));
+    const auto holdShare = static_cast<float>(std::pow(10.0, noteHoldDecibels / 20.0));
+    Levels levels{std::vector<float>(steps), std::vector<float>(steps)};
+    const float globalHold = holdShare * strongest;
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        const float level = std::max(floor, nearby[step]);
+        levels.on[step] = onShare * level;
+        levels.hold[step] = std::min(levels.on[step], std::max(holdShare * level, globalHold));
+    }
+    return levels;
+}
+
+void trackKey(const Track& track, const Track& presence, int key, const Levels& levels, const StepCounts& counts,
               std::vector<TrackedNote>& notes) {
     const std::uint32_t steps = track.steps();
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
@@ -109,7 +144,7 @@ void trackKey(const Track& track, const Track& presence, int key, float on, floa
     };
     std::uint32_t step = 0;
     while (step < steps) {
-        if (track.at(step) < on) {
+        if (track.at(step) < levels.on[step]) {
             ++step;
             continue;
         }
@@ -120,7 +155,7 @@ void trackKey(const Track& track, const Track& presence, int key, float on, floa
         int gap = 0;
         for (++step; step < steps; ++step) {
             const float s = track.at(step);
-            if (s < hold) {
+            if (s < levels.hold[step]) {
                 if (++gap > counts.bridged) break;
                 continue;
             }
@@ -131,7 +166,7 @@ void trackKey(const Track& track, const Track& presence, int key, float on, floa
             // only lost a few steps' competition is the same note.
             const auto [dip, dipStep] = track.lowestBefore(step, counts.reattack);
             const float presenceDip = presence.lowestBefore(step, counts.reattack).first;
-            if (s >= on && peakStep < dipStep && dip < reattackDipShare * peak && s >= reattackRise * dip &&
+            if (s >= levels.on[step] && peakStep < dipStep && dip < reattackDipShare * peak && s >= reattackRise * dip &&
                 presence.at(step) >= reattackPresenceRise * presenceDip) {
                 emit(first, last, peak);
                 first = step;
@@ -301,12 +336,11 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
     std::vector<TrackedNote> tracked;
     if (!(strongest > 0.0f)) return tracked;
-    const auto on = static_cast<float>(strongest * std::pow(10.0, noteOnDecibels / 20.0));
-    const auto hold = static_cast<float>(strongest * std::pow(10.0, noteHoldDecibels / 20.0));
+    const Levels levels = levelsOf(strengths, keys, steps, strongest, counts.nearby);
     const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
     for (std::size_t key = 0; key < keys; ++key)
         trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
-                 on, hold, counts, tracked);
+                 levels, counts, tracked);
     joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap);
     snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
     dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);

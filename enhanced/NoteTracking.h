@@ -14,13 +14,16 @@ struct TrackedNote {
 
 // Notes from the strength of every key per step (strengths[step * keys +
 // key - lowestKey]): a note begins where its key's strength comes within
-// the on level of the recording's strongest value, lasts while it stays
-// within the hold level (short dips bridged), and begins anew where the
-// strength jumps up again. Sorted by first step, then key.
+// the on level of the strongest value nearby, lasts while it stays within
+// the hold level (short dips bridged), and begins anew where the strength
+// jumps up again. Sorted by first step, then key.
 // The attack of each note is looked for in presences (every key's
 // salience before any sound was taken out), which rises with the note even
 // in steps where a louder sound won the competition.
-// The notes are then laid on the segments between onsets (in steps).
+// The notes are then matched with the onsets of the whole spectrum (in
+// steps): a note near one begins at it, a late one goes back to the onset
+// since which its key held up, and away from any onset a restart continues
+// the note before and a short note is dropped.
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
                                     const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
                                     int lowestKey, double stepSeconds);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/SlidingMaximum.h"
 #include "enhanced/VectorKernels.h"
 
 using namespace enhanced;
@@ -44,7 +45,8 @@ std::vector<double> onsetCandidates(const std::vector<float>& flux) {
     const std::int64_t count = static_cast<std::int64_t>(flux.size());
     const float largest = flux.empty() ? 0.0f : *std::max_element(flux.begin(), flux.end());
     if (!(largest > 0.0f)) return onsets;
-    const float standOut = onsetPeakShare * largest;
+    const std::vector<float> nearby = nearbyMaxima(flux, onsetNearbySteps);
+    const float floor = onsetFloorShare * largest;
     for (std::int64_t step = 1; step + 1 < count; ++step) {
         const float value = flux[static_cast<std::size_t>(step)];
         bool isPeak = value > 0.0f;
@@ -61,6 +63,9 @@ std::vector<double> onsetCandidates(const std::vector<float>& flux) {
         for (std::int64_t other = std::max<std::int64_t>(0, step - onsetMeanSteps);
              other <= std::min(count - 1, step + onsetMeanSteps); ++other, ++counted)
             sum += flux[static_cast<std::size_t>(other)];
+        // A peak must stand out by a share of the largest flux around it, so
+        // that a soft passage after a loud one keeps its onsets.
+        const float standOut = onsetPeakShare * std::max(floor, nearby[static_cast<std::size_t>(step)]);
         if (value < sum / counted + standOut) continue;
         const double at = static_cast<double>(step) + peakOffset(flux[static_cast<std::size_t>(step - 1)], value,
                                                                   flux[static_cast<std::size_t>(step + 1)]);

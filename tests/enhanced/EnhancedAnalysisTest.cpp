@@ -22,6 +22,7 @@ struct KnownNote {
     int key;
     double start;
     double length;
+    double amplitude = 1.0;
 };
 
 double keyHz(int key) {
@@ -36,7 +37,7 @@ void render(WaveFile& wave, const std::vector<KnownNote>& notes, const Timbre& t
     double seconds = 0.0;
     std::vector<SynthNote> synth;
     for (const KnownNote& note : notes) {
-        synth.push_back({keyHz(note.key), note.start, note.length, 1.0});
+        synth.push_back({keyHz(note.key), note.start, note.length, note.amplitude});
         seconds = std::max(seconds, note.start + note.length + 0.5);
     }
     std::vector<double> mix(static_cast<std::size_t>(seconds * rate), 0.0);
@@ -98,6 +99,14 @@ std::vector<KnownNote> twoVoices() {
     return notes;
 }
 
+// The melody, then again 20 dB softer a few seconds after it: the soft
+// passage keeps its notes.
+std::vector<KnownNote> softAfterLoud() {
+    std::vector<KnownNote> notes = melody();
+    for (const KnownNote& loud : melody()) notes.push_back({loud.key, loud.start + 8.0, loud.length, 0.1});
+    return notes;
+}
+
 struct Piece {
     const char* name;
     std::vector<KnownNote> notes;
@@ -121,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
                          testing::Values(Piece{"Melody", melody(), &piano, 20000, 0.9},
                                          Piece{"Chords", chords(), &piano, 20000, 0.75},
                                          Piece{"TwoVoicesLegato", twoVoices(), &organ, 20000, 0.75},
-                                         Piece{"QuietChords", chords(), &piano, 20000 / 31.6, 0.75}),
+                                         Piece{"QuietChords", chords(), &piano, 20000 / 31.6, 0.75},
+                                         Piece{"SoftAfterLoud", softAfterLoud(), &piano, 20000, 0.85}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same recording 30 dB quieter gives the same notes.
