@@ -67,7 +67,8 @@ int velocityOf(float peak, float strongest) {
     return std::clamp(static_cast<int>(std::lround(1 + 126 * share)), 1, 127);
 }
 
-StrengthMap strengthMap(const std::vector<float>& strengths, const PitchCandidates& candidates, std::uint32_t steps,
+// The map takes the strengths over (they are not needed after the notes).
+StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& candidates, std::uint32_t steps,
                         double stepSeconds, float strongest) {
     StrengthMap map;
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
@@ -75,9 +76,8 @@ StrengthMap strengthMap(const std::vector<float>& strengths, const PitchCandidat
         map.frequencies.push_back(440.0 * std::pow(2.0, (candidates.lowestKey + static_cast<int>(k) - 69) / 12.0));
     map.stepSeconds = stepSeconds;
     map.columns = steps;
-    map.values = enhanced::largeBuffer<float>(strengths.size());
-    for (std::size_t i = 0; i < strengths.size(); ++i)
-        map.values[i] = strongest > 0 ? strengths[i] / strongest : 0.0f;
+    for (float& value : strengths) value = strongest > 0 ? value / strongest : 0.0f;
+    map.values = std::move(strengths);
     return map;
 }
 
@@ -99,7 +99,7 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
     const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
-    const KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
+    KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
     const std::vector<float>& strengths = tracks.strengths;
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
@@ -126,7 +126,7 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
         if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
             transcription.onsetSeconds.push_back(note.startSeconds);
     }
-    transcription.strength = strengthMap(strengths, candidates, steps, stepSeconds, strongest);
+    transcription.strength = strengthMap(std::move(tracks.strengths), candidates, steps, stepSeconds, strongest);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0 ? "nahravka je ticha"
                                                                      : "v analyzovanem rozsahu nezaznel zadny ton";
