@@ -244,13 +244,15 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
 }
 
 // The latest onset from lookBack steps before step up to reach before it
-// after which the key's salience did not fall and held up until step: a
+// after which the key's salience did not fall (more than the fading of the
+// chord before explains) and held up until step: a
 // slow bass under louder voices (whose partials it shares) wins its frames
 // only well after its attack. A dip of the salience in between would be
 // where the note began.
 double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets, double step, double reach,
                        double lookBack) {
     constexpr float heldShare = 0.7f;
+    constexpr float fallShare = 0.8f; // the fading of the chord before may take this much
     const auto from = std::lower_bound(onsets.begin(), onsets.end(), step - lookBack);
     const auto to = std::lower_bound(onsets.begin(), onsets.end(), step - reach);
     for (auto it = to; it != from;) {
@@ -259,7 +261,7 @@ double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets,
         float before = 0.0f;
         for (std::int64_t d = 1; d <= 3; ++d) before = std::max(before, presence.at(at - d));
         const float after = presence.at(at + 3);
-        if (!(after > 0.0f) || after < before) continue;
+        if (!(after > 0.0f) || after < fallShare * before) continue;
         bool held = true;
         for (std::int64_t between = at + 3; between <= static_cast<std::int64_t>(step) && held; ++between)
             held = presence.at(between) >= heldShare * after;
