@@ -245,10 +245,9 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
 
 // The latest onset from lookBack steps before step up to reach before it
 // after which the key's salience did not fall (more than the fading of the
-// chord before explains) and held up until step: a
-// slow bass under louder voices (whose partials it shares) wins its frames
-// only well after its attack. A dip of the salience in between would be
-// where the note began.
+// chord before explains) and held up until step: a slow bass under louder
+// voices (whose partials it shares) wins its frames only well after its
+// attack. A dip of the salience in between would be where the note began.
 double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets, double step, double reach,
                        double lookBack) {
     constexpr float heldShare = 0.7f;
