@@ -42,7 +42,7 @@ constexpr float removedPartialShare = 0.5f;
 constexpr float lowerOctaveOddShare = 0.3f;
 constexpr float lowerOctaveSalienceShare = 0.3f;
 // ... and when its fundamental reaches this share of its second partial.
-constexpr float lowerOctaveFundamentalShare = 0.2f;
+constexpr float lowerOctaveFundamentalShare = 0.07f;
 
 // A found pitch whose odd partials are weaker than this share of its even
 // ones is the octave above it.
