@@ -48,7 +48,7 @@ KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candid
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
-        const auto highestBin = static_cast<std::uint32_t>(std::min(enhanced::highestPartialHz, 0.45 * signal.sampleRate) / spectrum.binHz());
+        const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
         SpectralFlux flux(level, windowLength, lowestBin, highestBin);
         if (first > 0) flux.next(spectrum.frame(signal.samples.data(), count, first - 1));
         for (std::uint32_t step = first; step < last; ++step) {
@@ -73,7 +73,7 @@ StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& c
     StrengthMap map;
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     for (std::size_t k = 0; k < keys; ++k)
-        map.frequencies.push_back(440.0 * std::pow(2.0, (candidates.lowestKey + static_cast<int>(k) - 69) / 12.0));
+        map.frequencies.push_back(keyFrequency(candidates.lowestKey + static_cast<int>(k)));
     map.stepSeconds = stepSeconds;
     map.columns = steps;
     for (float& value : strengths) value = strongest > 0 ? value / strongest : 0.0f;
@@ -121,7 +121,7 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
         note.durationTicks = std::max<std::uint32_t>(1, endTick - note.startTick);
         note.velocity = velocityOf(found.peak, strongest);
         note.loudness = strongest > 0 ? found.peak / strongest : 0.0;
-        note.frequency = 440.0 * std::pow(2.0, (found.key - 69) / 12.0);
+        note.frequency = keyFrequency(found.key);
         transcription.notes.push_back(note);
         if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
             transcription.onsetSeconds.push_back(note.startSeconds);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "analysis/PitchAnalyzer.h"
@@ -23,6 +24,10 @@ int loudestSample(const WaveFile& wave) {
     int loudest = 0;
     for (std::uint32_t i = 0; i < wave.sampleCount; ++i) loudest = std::max(loudest, std::abs(int{wave.samples[i]}));
     return loudest;
+}
+
+double keyFrequency(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
 
 std::string keyName(int key) {

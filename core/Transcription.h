@@ -80,3 +80,6 @@ int loudestSample(const WaveFile& wave);
 
 // Scientific name of a MIDI key, such as "G3" for 55 or "C#4" for 61.
 std::string keyName(int key);
+
+// Equal-tempered frequency of a MIDI key, A4 (69) at 440 Hz.
+double keyFrequency(int key);

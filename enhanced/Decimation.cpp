@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/EnhancedConstants.h"
 #include "enhanced/LargeBuffers.h"
 #include "enhanced/VectorKernels.h"
 
@@ -16,7 +17,7 @@ constexpr int tapsPerSide = 8; // per unit of the factor
 std::vector<float> lowPass(int factor) {
     const int half = tapsPerSide * factor;
     std::vector<float> taps(2 * half + 1);
-    const double cutoff = 0.45 / factor; // cycles per input sample
+    const double cutoff = enhanced::usableRateShare / factor; // cycles per input sample
     double sum = 0.0;
     for (int i = -half; i <= half; ++i) {
         const double sinc = i == 0 ? 2 * cutoff : std::sin(2 * pi * cutoff * i) / (pi * i);

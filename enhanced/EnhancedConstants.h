@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 // Settings of the enhanced analysis, each with the reason for its value.
@@ -23,6 +24,14 @@ constexpr int paddingFactor = 2;
 // Harmonics summed for a candidate, and the highest partial considered.
 constexpr int maxHarmonics = 20;
 constexpr double highestPartialHz = 6000.0;
+// Partials are used up to this share of the analysed rate, where the
+// decimation filter cuts off.
+constexpr double usableRateShare = 0.45;
+
+// The highest partial used at a sample rate.
+inline double highestPartial(double sampleRate) {
+    return std::min(highestPartialHz, usableRateShare * sampleRate);
+}
 
 // A partial is looked for within this share of its frequency (a quarter
 // of a semitone), so that the stretched partials of strings still count.

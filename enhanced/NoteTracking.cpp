@@ -243,6 +243,21 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
     notes.resize(kept);
 }
 
+// The onset nearest step within reach of it (the later of two as near), or
+// -1 when there is none.
+double nearestOnset(const std::vector<double>& onsets, double step, double reach) {
+    const auto after = std::lower_bound(onsets.begin(), onsets.end(), step);
+    double nearest = -1.0;
+    if (after != onsets.end() && *after - step <= reach) nearest = *after;
+    if (after != onsets.begin() && step - *(after - 1) <= reach && (nearest < 0.0 || step - *(after - 1) < nearest - step))
+        nearest = *(after - 1);
+    return nearest;
+}
+
+bool nearOnset(const std::vector<double>& onsets, double step, double reach) {
+    return nearestOnset(onsets, step, reach) >= 0.0;
+}
+
 // The latest onset from lookBack steps before step up to reach before it
 // after which the key's salience did not fall (more than the fading of the
 // chord before explains) and held up until step: a slow bass under louder
@@ -274,12 +289,7 @@ double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets,
 void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& presences, std::size_t keys,
                   std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
     for (TrackedNote& note : notes) {
-        const auto after = std::lower_bound(onsets.begin(), onsets.end(), note.onsetStep);
-        double nearest = -1.0;
-        if (after != onsets.end() && *after - note.onsetStep <= counts.join) nearest = *after;
-        if (after != onsets.begin() && note.onsetStep - *(after - 1) <= counts.join &&
-            (nearest < 0.0 || note.onsetStep - *(after - 1) < nearest - note.onsetStep))
-            nearest = *(after - 1);
+        double nearest = nearestOnset(onsets, note.onsetStep, counts.join);
         if (nearest < 0.0) {
             const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
             nearest = heldOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
@@ -288,11 +298,6 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
         // which rises as soon as the attack enters the window, is early.
         if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > counts.agree) note.onsetStep = nearest;
     }
-}
-
-bool nearOnset(const std::vector<double>& onsets, double step, double reach) {
-    const auto after = std::lower_bound(onsets.begin(), onsets.end(), step - reach);
-    return after != onsets.end() && *after <= step + reach;
 }
 
 // Where the whole spectrum shows no onset, a key that sounded until just
@@ -345,10 +350,6 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap);
     snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
     dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);
-    std::vector<TrackedNote> notes = std::move(tracked);
-    mergeOctaveAttacks(notes, stepSeconds);
-    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
-        return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
-    });
-    return notes;
+    mergeOctaveAttacks(tracked, stepSeconds);
+    return tracked;
 }

@@ -16,7 +16,7 @@ struct TrackedNote {
 // key - lowestKey]): a note begins where its key's strength comes within
 // the on level of the strongest value nearby, lasts while it stays within
 // the hold level (short dips bridged), and begins anew where the strength
-// jumps up again. Sorted by first step, then key.
+// jumps up again. In order of key, then first step.
 // The attack of each note is looked for in presences (every key's
 // salience before any sound was taken out), which rises with the note even
 // in steps where a louder sound won the competition.

@@ -33,7 +33,7 @@ PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::i
 PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate)
     : candidates_(candidates), harmonics_(candidates.frequencies.size()),
       octaveSteps_(candidates.tonesPerOctave) {
-    const double highest = std::min(highestPartialHz, 0.45 * sampleRate);
+    const double highest = highestPartial(sampleRate);
     for (std::size_t c = 0; c < candidates.frequencies.size(); ++c) {
         const double f0 = candidates.frequencies[c];
         for (int h = 1; h <= maxHarmonics && h * f0 <= highest; ++h) {
@@ -63,9 +63,8 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
     }
 }
 
-float PitchEstimator::salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const {
+float PitchEstimator::salience(std::size_t candidate, float* amplitudes) const {
     float sum = 0.0f;
-    (void)magnitudes; // read through the index of its peaks
     const SalienceTerm* terms = terms_.data() + termStart_[candidate];
     const std::uint32_t count = termStart_[candidate + 1] - termStart_[candidate];
     for (std::uint32_t h = 0; h < count; ++h) {
@@ -113,13 +112,12 @@ std::pair<float, float> oddAndEvenPartials(const float* amplitudes, std::size_t 
 // above collects its strong even partials. When the octave below has odd
 // partials of its own (which the octave above cannot explain), it is the
 // sound that plays.
-std::size_t PitchEstimator::lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best,
-                                                  float& bestSalience) const {
+std::size_t PitchEstimator::lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const {
     const std::size_t perOctave = octaveSteps_;
     if (perOctave == 0 || best < perOctave) return best;
     const std::size_t lower = best - perOctave;
     float amplitudes[maxHarmonics];
-    const float lowerSalience = salience(magnitudes, lower, amplitudes);
+    const float lowerSalience = salience(lower, amplitudes);
     const std::size_t count = harmonics_[lower].size();
     const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
     // Its own fundamental must sound too: a chord's root and fifth an octave
@@ -135,16 +133,15 @@ std::size_t PitchEstimator::lowerOctaveIfItSounds(const std::vector<float>& magn
 
 // The mirror case: a pitch whose odd partials are faint (what remains of a
 // lower note's partials) while its even ones are strong is the octave above.
-std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
-                                                      float& bestSalience) const {
+std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const {
     const std::size_t upper = best + octaveSteps_;
     if (octaveSteps_ == 0 || upper >= harmonics_.size()) return best;
     float amplitudes[maxHarmonics];
-    salience(magnitudes, best, amplitudes);
+    salience(best, amplitudes);
     const std::size_t count = harmonics_[best].size();
     const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
     if (odd < upperOctaveOddShare * even) {
-        bestSalience = salience(magnitudes, upper, nullptr);
+        bestSalience = salience(upper, nullptr);
         return upper;
     }
     return best;
@@ -191,7 +188,7 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         const float floor = round == 0 ? 0.0f : first * std::min(polyphonyRatio, overtoneRatio);
         std::size_t kept = 0;
         for (std::size_t c : alive) {
-            const float s = salience(magnitudes, c, nullptr);
+            const float s = salience(c, nullptr);
             if (round == 0) {
                 float& presence = presences[candidates_.keys[c] - candidates_.lowestKey];
                 presence = std::max(presence, s);
@@ -205,22 +202,22 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         }
         alive.resize(kept);
         if (bestSalience <= 0.0f) return;
-        best = lowerOctaveIfItSounds(magnitudes, best, bestSalience);
-        best = upperOctaveIfOnlyItSounds(magnitudes, best, bestSalience);
+        best = lowerOctaveIfItSounds(best, bestSalience);
+        best = upperOctaveIfOnlyItSounds(best, bestSalience);
         if (round == 0) first = bestSalience;
         // What is left of a found pitch's overtones must stand out more
         // than an unrelated pitch to count as a note of its own.
         const bool overtone = std::any_of(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
         if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
             if (!overtone) return;
-            salience(magnitudes, best, amplitudes);
+            salience(best, amplitudes);
             removeSound(magnitudes, best, amplitudes);
             continue;
         }
         float& strength = strengths[candidates_.keys[best] - candidates_.lowestKey];
         strength = std::max(strength, bestSalience);
         found.push_back(best);
-        salience(magnitudes, best, amplitudes);
+        salience(best, amplitudes);
         removeSound(magnitudes, best, amplitudes);
     }
 }

@@ -45,10 +45,10 @@ private:
 
     void findPitches(std::vector<float>& magnitudes, float* strengths, float* presences);
     bool isOvertoneOf(std::size_t candidate, std::size_t found) const;
-    float salience(const std::vector<float>& magnitudes, std::size_t candidate, float* amplitudes) const;
-    std::size_t lowerOctaveIfItSounds(const std::vector<float>& magnitudes, std::size_t best, float& bestSalience) const;
-    std::size_t upperOctaveIfOnlyItSounds(const std::vector<float>& magnitudes, std::size_t best,
-                                          float& bestSalience) const;
+    // Read through the index of the magnitudes' peaks, as it now is.
+    float salience(std::size_t candidate, float* amplitudes) const;
+    std::size_t lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const;
+    std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
     // Notes in changed_ where the magnitudes changed.
     void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);
     void indexPeaks(const std::vector<float>& magnitudes);

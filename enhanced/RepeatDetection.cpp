@@ -70,7 +70,7 @@ public:
         if (found != probes_.end()) return found->second;
         std::vector<PartialProbe> partials;
         const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        for (int h = 1; h <= repeatPartials && h * f0 < 0.45 * signal_.sampleRate; ++h)
+        for (int h = 1; h <= repeatPartials && h * f0 < usableRateShare * signal_.sampleRate; ++h)
             partials.emplace_back(signal_, h * f0);
         return probes_.emplace(key, std::move(partials)).first->second;
     }
@@ -141,14 +141,15 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
         const auto found = std::lower_bound(starts.begin(), starts.end(), onset - near);
         return found != starts.end() && *found <= onset + near;
     };
+    const double shortest = repeatShortestSeconds / stepSeconds;
     std::vector<TrackedNote> split;
     for (TrackedNote note : notes) {
-        const double start = note.onsetStep + repeatAfterSeconds / stepSeconds;
-        auto onset = std::upper_bound(onsets.begin(), onsets.end(), start - (repeatAfterSeconds - 0.1) / stepSeconds);
+        auto onset = std::lower_bound(onsets.begin(), onsets.end(), note.onsetStep + shortest);
         for (; onset != onsets.end(); ++onset) {
             // The settled sound after the onset must still be this note.
             if (*onset + repeatAfterSeconds / stepSeconds > note.lastStep) break;
-            if (*onset - note.onsetStep < repeatShortestSeconds / stepSeconds || !noteBeginsAt(*onset)) continue;
+            // A split shortens the note: the next piece must be long enough too.
+            if (*onset - note.onsetStep < shortest || !noteBeginsAt(*onset)) continue;
             if (swingAt(probes.of(note.key), *onset * stepSeconds) < repeatSwing) continue;
             TrackedNote before = note;
             before.lastStep = static_cast<std::uint32_t>(std::max<double>(before.firstStep, std::ceil(*onset) - 1));

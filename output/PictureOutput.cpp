@@ -32,10 +32,6 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-double keyFrequency(int key) {
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
 // Maps time and frequency to the plot area; pitch on a logarithmic axis.
 struct Axes {
     double seconds;

@@ -7,9 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include <sys/mman.h>
-
 #include "wave/ByteReader.h"
+#include "wave/HugePages.h"
 #include "wave/SampleConversion.h"
 #include "wave/SampleFormat.h"
 
@@ -69,19 +68,6 @@ std::uint16_t subFormatCode(ByteReader& reader) {
     const unsigned char* guid = extension.data() + 8;
     if (!std::equal(subFormatGuidTail.begin(), subFormatGuidTail.end(), guid + 2)) return 0;
     return static_cast<std::uint16_t>(guid[0] | guid[1] << 8);
-}
-
-// Large recordings are stored in huge pages where the system offers them:
-// the first touch of every 4 KB page would otherwise cost a fault each.
-void preferHugePages(std::vector<std::int16_t>& samples) {
-    constexpr std::size_t hugePage = std::size_t{2} << 20;
-    const std::size_t bytes = samples.capacity() * sizeof(std::int16_t);
-    if (bytes < 2 * hugePage) return;
-    const auto begin = reinterpret_cast<std::uintptr_t>(samples.data());
-    const std::uintptr_t alignedBegin = (begin + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t alignedEnd = (begin + bytes) & ~(hugePage - 1);
-    if (alignedEnd > alignedBegin)
-        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
 // Reads the first channel of up to frames complete frames, in blocks; a frame
@@ -176,7 +162,7 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     if (available) {
         expected = std::min<std::uint64_t>(frames, *available / frameBytes);
         samples.reserve(expected);
-        preferHugePages(samples);
+        preferHugePages(samples.data(), samples.capacity() * sizeof(std::int16_t));
         samples.resize(samples.capacity());
     }
     readFirstChannel(reader, samples, frameBytes, sample, frames, expected);
