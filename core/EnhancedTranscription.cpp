@@ -114,11 +114,12 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
         TranscribedNote note;
         note.key = found.key;
         note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds);
-        note.endSeconds = (found.lastStep + 1) * stepSeconds;
+        // Never before its start, whatever the tracking did.
+        note.endSeconds = std::max((found.lastStep + 1) * stepSeconds, note.startSeconds + stepSeconds);
         note.onsetSample = static_cast<std::uint32_t>(std::min<double>(wave.sampleCount, std::round(note.startSeconds * rate)));
         note.startTick = static_cast<std::uint32_t>(std::lround(note.startSeconds * ticksPerSecond));
         const auto endTick = static_cast<std::uint32_t>(std::lround(note.endSeconds * ticksPerSecond));
-        note.durationTicks = std::max<std::uint32_t>(1, endTick - note.startTick);
+        note.durationTicks = endTick > note.startTick ? endTick - note.startTick : 1;
         note.velocity = velocityOf(found.peak, strongest);
         note.loudness = strongest > 0 ? found.peak / strongest : 0.0;
         note.frequency = keyFrequency(found.key);

@@ -53,6 +53,13 @@ constexpr float lowerOctaveSalienceShare = 0.3f;
 // ... and when its fundamental reaches this share of its second partial.
 constexpr float lowerOctaveFundamentalShare = 0.07f;
 
+// A pitch found after the first must have a fundamental of at least this
+// share of the strongest of its first fundamentalPartials partials: the
+// leftovers of found sounds (an organ's rank sounding a fifth up, the
+// partials an octave below a found note) have none.
+constexpr float furtherFundamentalShare = 0.15f;
+constexpr std::size_t fundamentalPartials = 4;
+
 // A found pitch whose odd partials are weaker than this share of its even
 // ones is the octave above it.
 constexpr float upperOctaveOddShare = 0.45f;
@@ -151,14 +158,25 @@ constexpr double repeatStepSeconds = 0.01;
 constexpr double repeatBeforeSeconds = 0.08;
 constexpr double repeatAfterSeconds = 0.3;
 constexpr double repeatSwing = 3.5;
+// ... or a summed rise of repeatRise (natural log) of the partials' loudest
+// moment within repeatRiseSeconds after the onset over their mean level at
+// repeatRiseBaseSeconds before it.
+constexpr double repeatRise = 2.0;
+constexpr double repeatRiseSeconds = 0.12;
+constexpr double repeatRiseBaseSeconds[] = {0.14, 0.11, 0.08};
 constexpr double repeatShortestSeconds = 0.2;
 // The partials after the change must keep this share of their amplitude
 // before it: a note that fades there ends rather than begins again.
 constexpr double repeatSustainShare = 0.5;
-// Only onsets where another note begins within this are looked at: a
-// chord changes there, while a held note's breath or vibrato may show as
-// an onset of its own.
+// An onset where another note begins within repeatStartReachSeconds is a
+// chord change. Elsewhere a held note's breath or vibrato may show as an
+// onset of its own: there a note is split only where the recording's onsets
+// are reliable (at least repeatReliableShare of them are where some note
+// begins), and on the stronger signs repeatAloneSwing or repeatAloneRise.
 constexpr double repeatStartReachSeconds = 0.05;
+constexpr double repeatReliableShare = 0.7;
+constexpr double repeatAloneSwing = 4.5;
+constexpr double repeatAloneRise = 3.0;
 
 // Velocity: the note's strength in decibels under the strongest, over this
 // range, gives velocity 127 down to 1.

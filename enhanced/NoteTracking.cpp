@@ -296,7 +296,9 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
         }
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
-        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > counts.agree) note.onsetStep = nearest;
+        // An onset after the note has ended belongs to another note.
+        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > counts.agree && nearest <= note.lastStep)
+            note.onsetStep = nearest;
     }
 }
 

@@ -157,6 +157,15 @@ void PitchEstimator::indexPeaks(const std::vector<float>& magnitudes) {
     peaks_.build(magnitudes.data(), static_cast<std::uint32_t>(magnitudes.size()), peakBins_, peakLevels_);
 }
 
+// Whether the candidate's fundamental reaches its share of the strongest of
+// its first partials; amplitudes receives its partials.
+bool PitchEstimator::fundamentalSounds(std::size_t candidate, float* amplitudes) const {
+    salience(candidate, amplitudes);
+    const std::size_t count = std::min<std::size_t>(harmonics_[candidate].size(), fundamentalPartials);
+    const float strongest = *std::max_element(amplitudes, amplitudes + count);
+    return amplitudes[0] >= furtherFundamentalShare * strongest;
+}
+
 // Whether a candidate's partials could all be partials of a found pitch (an
 // octave, a twelfth, two octaves, ... or a fifth above it).
 bool PitchEstimator::isOvertoneOf(std::size_t candidate, std::size_t found) const {
@@ -208,6 +217,14 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         // What is left of a found pitch's overtones must stand out more
         // than an unrelated pitch to count as a note of its own.
         const bool overtone = std::any_of(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
+        // A further pitch without a fundamental of its own is made of what
+        // the found sounds left over (an organ's fifth-sounding rank, the
+        // octave below a found note): its partials are taken out, and it
+        // is no note.
+        if (!found.empty() && !fundamentalSounds(best, amplitudes)) {
+            removeSound(magnitudes, best, amplitudes);
+            continue;
+        }
         if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
             if (!overtone) return;
             salience(best, amplitudes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "enhanced/EnhancedConstants.h"
@@ -80,13 +81,20 @@ private:
     std::map<int, std::vector<PartialProbe>> probes_;
 };
 
-// How far the key's partials swing at an onset: per partial, the largest
-// distance (natural log) of its amplitude during the change from the mean
-// of its amplitudes before and after; summed over the partials.
-// A note that fades out after the onset (a release, not a new attack) has
-// no swing.
-double swingAt(const std::vector<PartialProbe>& partials, double onset) {
+// What the key's partials do at an onset. The swing: per partial, the
+// largest distance (natural log) of its amplitude during the change from the
+// mean of its settled amplitudes before and after, summed over the partials.
+// The rise: per partial, how far its loudest moment just after the onset
+// rises over its level before (a struck string sounding again), summed.
+// A note that fades out after the onset (a release, not a new attack) does
+// neither.
+struct PartialChange {
     double swing = 0.0;
+    double rise = 0.0;
+};
+
+PartialChange changeAt(const std::vector<PartialProbe>& partials, double onset) {
+    PartialChange change;
     double before = 0.0;
     double after = 0.0;
     constexpr float floor = 1e-3f;
@@ -95,13 +103,27 @@ double swingAt(const std::vector<PartialProbe>& partials, double onset) {
         const double partialAfter = partial.at(onset + repeatAfterSeconds);
         before += partialBefore;
         after += partialAfter;
+        double earlier = 0.0;
+        for (double t : repeatRiseBaseSeconds) earlier += partial.at(onset - t);
+        const double level = std::log(floor + earlier / std::size(repeatRiseBaseSeconds));
         const double settled = std::log(floor + 0.5 * (partialBefore + partialAfter));
         double largest = 0.0;
-        for (double t = -repeatLeadSeconds; t <= repeatChangeSeconds + 1e-9; t += repeatStepSeconds)
-            largest = std::max(largest, std::fabs(std::log(floor + partial.at(onset + t)) - settled));
-        swing += largest;
+        double loudest = 0.0;
+        for (double t = -repeatLeadSeconds; t <= repeatChangeSeconds + 1e-9; t += repeatStepSeconds) {
+            const double amplitude = partial.at(onset + t);
+            largest = std::max(largest, std::fabs(std::log(floor + amplitude) - settled));
+            if (t >= 0.0 && t <= repeatRiseSeconds + 1e-9) loudest = std::max(loudest, amplitude);
+        }
+        change.swing += largest;
+        change.rise += std::max(0.0, std::log(floor + loudest) - level);
     }
-    return after >= repeatSustainShare * before ? swing : 0.0;
+    if (after < repeatSustainShare * before) return {};
+    return change;
+}
+
+bool isRepeat(const PartialChange& change, bool noteBegins) {
+    if (noteBegins) return change.swing >= repeatSwing || change.rise >= repeatRise;
+    return change.swing >= repeatAloneSwing || change.rise >= repeatAloneRise;
 }
 
 } // namespace
@@ -141,6 +163,12 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
         const auto found = std::lower_bound(starts.begin(), starts.end(), onset - near);
         return found != starts.end() && *found <= onset + near;
     };
+    // Where the recording's onsets are mostly where notes begin, an onset
+    // with no new note is a held note played again; where they are not
+    // (the breath and vibrato of a flute), it proves nothing.
+    std::size_t explained = 0;
+    for (std::size_t i = 1; i < onsets.size(); ++i) explained += noteBeginsAt(onsets[i]) ? 1 : 0;
+    const bool onsetsReliable = onsets.size() > 1 && explained >= repeatReliableShare * (onsets.size() - 1);
     const double shortest = repeatShortestSeconds / stepSeconds;
     std::vector<TrackedNote> split;
     for (TrackedNote note : notes) {
@@ -149,8 +177,10 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
             // The settled sound after the onset must still be this note.
             if (*onset + repeatAfterSeconds / stepSeconds > note.lastStep) break;
             // A split shortens the note: the next piece must be long enough too.
-            if (*onset - note.onsetStep < shortest || !noteBeginsAt(*onset)) continue;
-            if (swingAt(probes.of(note.key), *onset * stepSeconds) < repeatSwing) continue;
+            if (*onset - note.onsetStep < shortest) continue;
+            const bool begins = noteBeginsAt(*onset);
+            if (!begins && !onsetsReliable) continue;
+            if (!isRepeat(changeAt(probes.of(note.key), *onset * stepSeconds), begins)) continue;
             TrackedNote before = note;
             before.lastStep = static_cast<std::uint32_t>(std::max<double>(before.firstStep, std::ceil(*onset) - 1));
             split.push_back(before);

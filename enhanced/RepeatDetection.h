@@ -9,9 +9,10 @@
 // A key played again without a gap (legato repeated notes of an organ or a
 // string section) keeps its level, so its track shows no new attack. What
 // shows it is the swing of the key's own partials in the moment the old
-// sound fades and the new one, of another phase, sets in. At every onset
+// sound fades and the new one, of another phase, sets in, or (a struck
+// string) their rise over the level they had decayed to. At every onset
 // inside a note, the partials are heard in a short window before, during
-// and after the change; where they swing far from both sides, the note is
-// split there. notes are in steps of hop samples of signal.
+// and after the change; where they swing far from both sides or rise far,
+// the note is split there. notes are in steps of hop samples of signal.
 void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
                         const DecimatedSignal& signal, std::uint32_t hop);

@@ -50,10 +50,10 @@ void render(WaveFile& wave, const std::vector<KnownNote>& notes, const Timbre& t
     wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
 }
 
-Transcription transcribeEnhanced(const WaveFile& wave) {
+Transcription transcribeEnhanced(const WaveFile& wave, double maxFrequency = 2000) {
     TranscriptionSettings settings;
     settings.minFrequency = 60;
-    settings.maxFrequency = 2000;
+    settings.maxFrequency = maxFrequency;
     settings.method = AnalysisMethod::enhanced;
     return transcribe(wave, settings);
 }
@@ -187,6 +187,19 @@ TEST(EnhancedAnalysis, PartialsOfOneToneAreNoNotes) {
     const Transcription transcription = transcribeEnhanced(wave);
     ASSERT_EQ(transcription.notes.size(), 1u);
     EXPECT_EQ(transcription.notes[0].key, 57);
+}
+
+// An organ's rank that sounds a fifth up adds a partial at 1.5 times the
+// fundamental: with the note's own, they are the partials 2, 3, 4, 6 and 8 of
+// the octave below (and 2 of a fourth below), which have no fundamental.
+// The range ends under the fifth itself.
+TEST(EnhancedAnalysis, AFifthSoundingRankIsNoNote) {
+    const Timbre fifthRank{{0.0, 1.0, 0.8, 0.9, 0.0, 0.5, 0.0, 0.3}, 1000.0};
+    WaveFile wave;
+    render(wave, {{57, 0.3, 1.5}}, fifthRank, 20000); // sounds as key 69 with its fifth rank
+    const Transcription transcription = transcribeEnhanced(wave, 600);
+    ASSERT_EQ(transcription.notes.size(), 1u);
+    EXPECT_EQ(transcription.notes[0].key, 69);
 }
 
 // Real time: 480 ticks per quarter at 120 per minute is 960 ticks a second,

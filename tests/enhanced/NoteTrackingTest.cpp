@@ -53,3 +53,14 @@ TEST(NoteTracking, LateNotesGoBackToTheOnsetSinceWhichTheyHeld) {
     ASSERT_EQ(dipped.size(), 1u);
     EXPECT_NEAR(dipped[0].onsetStep, 50.0, 2.0);
 }
+
+// An onset just after a short note has ended is another note's: the note
+// keeps its own start rather than being moved past its end.
+TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
+    std::vector<float> strengths(steps, 0.0f);
+    for (std::uint32_t s = 100; s < 110; ++s) strengths[s] = 1000.0f;
+    const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 113.0}, 1, steps, 60, stepSeconds);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NEAR(notes[0].onsetStep, 100.0, 2.0);
+    EXPECT_LE(notes[0].onsetStep, notes[0].lastStep);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,18 @@ void addTone(std::vector<float>& samples, int key, double start, double end, dou
         for (int h = 0; h < 4; ++h)
             samples[i] += static_cast<float>(3000.0 * envelope * amplitudes[h] *
                                              std::sin(2.0 * pi * keyHz(key) * (h + 1) * t + phase * (h + 1)));
+    }
+}
+
+// A struck tone (a piano's) that dies away from start, stopped at end.
+void addStruckTone(std::vector<float>& samples, int key, double start, double end) {
+    const double amplitudes[] = {1.0, 0.5, 0.3, 0.2};
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(end * rate));
+    for (std::size_t i = static_cast<std::size_t>(start * rate); i < last; ++i) {
+        const double t = static_cast<double>(i) / rate - start;
+        const double envelope = std::min(1.0, t / 0.005) * std::exp(-t / 0.4);
+        for (int h = 0; h < 4; ++h)
+            samples[i] += static_cast<float>(3000.0 * envelope * amplitudes[h] * std::sin(2.0 * pi * keyHz(key) * (h + 1) * t));
     }
 }
 
@@ -69,4 +82,38 @@ TEST(RepeatedNotes, APlayedAgainNoteIsSplitAtTheChordChange) {
 
 TEST(RepeatedNotes, AHeldNoteStaysWhole) {
     EXPECT_EQ(transcribeChange(false).size(), 3u);
+}
+
+// A melody struck on one key twice in a row (0.3 s and 1.3 s), then three
+// other keys. No other note begins where the key is struck again: that
+// onset shows the repeat only if the recording's other onsets are where
+// notes begin, not among the many a flute's breath gives.
+TEST(RepeatedNotes, ANoteStruckAgainAloneIsSplitWhereOnsetsAreReliable) {
+    DecimatedSignal signal;
+    signal.sampleRate = rate;
+    signal.samples.assign(rate * 4, 0.0f);
+    addStruckTone(signal.samples, 60, 0.3, 1.3);
+    addStruckTone(signal.samples, 60, 1.3, 2.3);
+    addStruckTone(signal.samples, 62, 2.3, 2.8);
+    addStruckTone(signal.samples, 64, 2.8, 3.3);
+    addStruckTone(signal.samples, 65, 3.3, 3.8);
+    const std::vector<TrackedNote> melody = {noteOf(60, 0.3, 2.3), noteOf(62, 2.3, 2.8), noteOf(64, 2.8, 3.3),
+                                             noteOf(65, 3.3, 3.8)};
+    const std::vector<double> reliable = {0.0, 0.3 / 0.02, 1.3 / 0.02, 2.3 / 0.02, 2.8 / 0.02, 3.3 / 0.02};
+    std::vector<double> unreliable = reliable;
+    for (double extra : {0.7, 1.0, 1.7, 2.0, 2.55, 3.05, 3.55}) unreliable.push_back(extra / 0.02);
+    std::sort(unreliable.begin(), unreliable.end());
+
+    const auto struckOn60 = [&](const std::vector<double>& onsets) {
+        std::vector<TrackedNote> notes = melody;
+        splitRepeatedNotes(notes, onsets, signal, hop);
+        std::vector<double> starts;
+        for (const TrackedNote& note : notes)
+            if (note.key == 60) starts.push_back(note.onsetStep * 0.02);
+        return starts;
+    };
+    const std::vector<double> split = struckOn60(reliable);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_NEAR(split[1], 1.3, 1e-9);
+    EXPECT_EQ(struckOn60(unreliable).size(), 1u);
 }
