@@ -217,14 +217,23 @@ std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size
 // A low note whose octave, twelfth or double octave partial stands out
 // while it speaks (organ pipes, bowed or struck bass) is also found as a
 // short note that far up, starting about when it does: the short note is
-// that partial, and the low note began with the earlier of the two.
+// that partial, and the low note began with the earlier of the two. Not so
+// where its key sounded until just before: that is an upper voice going on
+// over the new low note.
 void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
     const double lateness = octaveAttackSeconds / stepSeconds;
     const double shortness = octaveAttackSeconds * 2 / stepSeconds;
+    const double adjoining = bridgedSeconds / stepSeconds;
+    const auto goesOn = [&](const TrackedNote& attack) {
+        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& other) {
+            return other.key == attack.key && other.lastStep < attack.firstStep &&
+                   other.lastStep + 1 + adjoining >= attack.firstStep;
+        });
+    };
     std::vector<bool> merged(notes.size(), false);
     for (std::size_t a = 0; a < notes.size(); ++a) {
         TrackedNote& attack = notes[a];
-        if (attack.lastStep - attack.firstStep > shortness) continue;
+        if (attack.lastStep - attack.firstStep > shortness || goesOn(attack)) continue;
         for (std::size_t b = 0; b < notes.size(); ++b) {
             TrackedNote& low = notes[b];
             const int interval = attack.key - low.key;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "enhanced/NoteTracking.h"
@@ -63,4 +64,26 @@ TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NEAR(notes[0].onsetStep, 100.0, 2.0);
     EXPECT_LE(notes[0].onsetStep, notes[0].lastStep);
+}
+
+// A short note an octave above a low note that begins with it is taken for
+// the low note's octave partial speaking first, unless its key sounded just
+// before: then it is the upper voice played again over the new low note.
+TEST(NoteTracking, AnUpperVoicePlayedAgainOverANewLowNoteStays) {
+    constexpr std::size_t keys = 13; // 48 and 60
+    std::vector<float> strengths(keys * steps, 0.0f);
+    const auto set = [&](int key, std::uint32_t from, std::uint32_t to, float value) {
+        for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = value;
+    };
+    set(48, 60, 150, 1000.0f);
+    set(60, 60, 80, 1000.0f);
+    const auto notesOf60 = [&] {
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
+        return std::count_if(notes.begin(), notes.end(), [](const TrackedNote& note) { return note.key == 60; });
+    };
+    EXPECT_EQ(notesOf60(), 0); // alone, the short octave is the low note's attack
+
+    set(60, 10, 53, 1000.0f);
+    set(60, 54, 59, 100.0f); // the old note fades as the new one comes
+    EXPECT_EQ(notesOf60(), 2);
 }
