@@ -165,6 +165,9 @@ constexpr double repeatRise = 2.0;
 constexpr double repeatRiseSeconds = 0.12;
 constexpr double repeatRiseBaseSeconds[] = {0.14, 0.11, 0.08};
 constexpr double repeatShortestSeconds = 0.2;
+// A note of a key found again at most this long after the key's note ended,
+// without those signs, is the same note.
+constexpr double heldRestartSeconds = 0.3;
 // The partials after the change must keep this share of their amplitude
 // before it: a note that fades there ends rather than begins again.
 constexpr double repeatSustainShare = 0.5;

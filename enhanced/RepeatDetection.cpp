@@ -126,6 +126,30 @@ bool isRepeat(const PartialChange& change, bool noteBegins) {
     return change.swing >= repeatAloneSwing || change.rise >= repeatAloneRise;
 }
 
+// A key found again shortly after its note ended, where its partials show
+// no sign of being played again, is the same note: it only lost some
+// frames to the voices that moved around it.
+void joinHeldRestarts(std::vector<TrackedNote>& notes, KeyProbes& probes, double stepSeconds) {
+    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.key != b.key ? a.key < b.key : a.onsetStep < b.onsetStep;
+    });
+    const double gapSteps = heldRestartSeconds / stepSeconds;
+    std::vector<TrackedNote> joined;
+    for (const TrackedNote& note : notes) {
+        if (!joined.empty()) {
+            TrackedNote& before = joined.back();
+            if (before.key == note.key && note.firstStep <= before.lastStep + 1 + gapSteps &&
+                !isRepeat(changeAt(probes.of(note.key), note.onsetStep * stepSeconds), true)) {
+                before.lastStep = std::max(before.lastStep, note.lastStep);
+                before.peak = std::max(before.peak, note.peak);
+                continue;
+            }
+        }
+        joined.push_back(note);
+    }
+    notes = std::move(joined);
+}
+
 } // namespace
 
 void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
@@ -138,6 +162,7 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
     // two octaves above a note sounding on through the onset is more
     // likely that note's partial than a new voice, and marks no change.
     const double near = repeatStartReachSeconds / stepSeconds;
+    joinHeldRestarts(notes, probes, stepSeconds);
     std::map<int, std::vector<const TrackedNote*>> byKey; // each key's notes by onset
     for (const TrackedNote& note : notes) byKey[note.key].push_back(&note);
     for (auto& [key, keyNotes] : byKey)

@@ -13,6 +13,8 @@
 // string) their rise over the level they had decayed to. At every onset
 // inside a note, the partials are heard in a short window before, during
 // and after the change; where they swing far from both sides or rise far,
-// the note is split there. notes are in steps of hop samples of signal.
+// the note is split there. A note of the key found again just after the
+// note ended, without those signs, is joined to it instead. notes are in
+// steps of hop samples of signal.
 void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
                         const DecimatedSignal& signal, std::uint32_t hop);

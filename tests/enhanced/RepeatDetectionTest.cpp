@@ -117,3 +117,24 @@ TEST(RepeatedNotes, ANoteStruckAgainAloneIsSplitWhereOnsetsAreReliable) {
     EXPECT_NEAR(split[1], 1.3, 1e-9);
     EXPECT_EQ(struckOn60(unreliable).size(), 1u);
 }
+
+// A held tone found as two notes (the track lost some frames) is one note;
+// a tone struck again after the same gap stays two.
+TEST(RepeatedNotes, AHeldNoteFoundAgainAfterAGapIsJoined) {
+    const auto notesAfter = [](bool struckAgain) {
+        DecimatedSignal signal;
+        signal.sampleRate = rate;
+        signal.samples.assign(rate * 3, 0.0f);
+        if (struckAgain) {
+            addStruckTone(signal.samples, 60, 0.3, 1.4);
+            addStruckTone(signal.samples, 60, 1.4, 2.3);
+        } else {
+            addTone(signal.samples, 60, 0.3, 2.3, 0.0);
+        }
+        std::vector<TrackedNote> notes = {noteOf(60, 0.3, 1.2), noteOf(60, 1.4, 2.3)};
+        splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.4 / 0.02}, signal, hop);
+        return notes.size();
+    };
+    EXPECT_EQ(notesAfter(false), 1u);
+    EXPECT_EQ(notesAfter(true), 2u);
+}
