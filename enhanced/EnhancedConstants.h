@@ -134,6 +134,10 @@ constexpr double onsetJoinSeconds = 0.3;
 // ... unless it was found within this of the onset: the flux of a sudden
 // attack peaks about 25 ms early, and the key's own track is exact then.
 constexpr double onsetAgreeSeconds = 0.04;
+// Onsets are reliable where at least this share of them lie within half of
+// onsetJoinSeconds of a note's own start; unreliable ones move no note
+// later than its own start.
+constexpr double onsetReliableShare = 0.7;
 // A note of a key that sounded until at most this long before, found where
 // no onset is, is the same note after a dip.
 constexpr double restartGapSeconds = 0.5;

@@ -293,21 +293,39 @@ double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets,
     return -1.0;
 }
 
+// Whether most detected onsets (at least onsetReliableShare) lie near
+// where some note's own track began: a flute's breath and vibrato give many
+// onsets where nothing begins.
+bool onsetsAreReliable(const std::vector<TrackedNote>& notes, const std::vector<double>& detected, double reach) {
+    if (detected.empty()) return false;
+    std::vector<double> starts;
+    for (const TrackedNote& note : notes) starts.push_back(note.onsetStep);
+    std::sort(starts.begin(), starts.end());
+    const auto explained = std::count_if(detected.begin(), detected.end(),
+                                         [&](double onset) { return nearOnset(starts, onset, reach); });
+    return static_cast<double>(explained) >= onsetReliableShare * static_cast<double>(detected.size());
+}
+
 // A note found near a detected onset began at it: the onsets come from the
-// whole spectrum's rise, which is sharper than one key's track.
+// whole spectrum's rise, which is sharper than one key's track. The start
+// of the recording is no detected onset.
 void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& presences, std::size_t keys,
                   std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
+    const std::vector<double> detected(onsets.begin() + (onsets.empty() ? 0 : 1), onsets.end());
+    // Where onsets are unreliable, their flux peaks also lag gradual
+    // attacks: a note is moved later only where they are reliable.
+    const bool reliable = onsetsAreReliable(notes, detected, 0.5 * counts.join);
     for (TrackedNote& note : notes) {
-        double nearest = nearestOnset(onsets, note.onsetStep, counts.join);
+        double nearest = nearestOnset(detected, note.onsetStep, counts.join);
         if (nearest < 0.0) {
             const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
-            nearest = heldOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
+            nearest = heldOnsetBefore(presence, detected, note.onsetStep, counts.join, counts.lookBack);
         }
+        if (nearest < 0.0 || nearest > note.lastStep) continue; // after the note has ended: another note's
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
-        // An onset after the note has ended belongs to another note.
-        if (nearest >= 0.0 && std::fabs(note.onsetStep - nearest) > counts.agree && nearest <= note.lastStep)
-            note.onsetStep = nearest;
+        if (std::fabs(note.onsetStep - nearest) <= counts.agree) continue;
+        if (reliable || nearest < note.onsetStep + 2.0 * counts.agree) note.onsetStep = nearest;
     }
 }
 

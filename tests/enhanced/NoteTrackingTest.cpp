@@ -87,3 +87,20 @@ TEST(NoteTracking, AnUpperVoicePlayedAgainOverANewLowNoteStays) {
     set(60, 54, 59, 100.0f); // the old note fades as the new one comes
     EXPECT_EQ(notesOf60(), 2);
 }
+
+// A note moves to a detected onset a little after its own start only where
+// the recording's onsets are reliable (here, not where the many onsets of a
+// flute's vibrato come between), and never to the start of the recording.
+TEST(NoteTracking, OnlyReliableOnsetsMoveANoteLater) {
+    std::vector<float> strengths(steps, 0.0f);
+    for (std::uint32_t s = 20; s <= 120; ++s) strengths[s] = 1000.0f;
+    const auto startWith = [&](const std::vector<double>& onsets) {
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, onsets, 1, steps, 60, stepSeconds);
+        EXPECT_EQ(notes.size(), 1u);
+        return notes.empty() ? -1.0 : notes[0].onsetStep;
+    };
+    const double own = startWith({0.0});
+    EXPECT_NEAR(own, 20.0, 2.0);
+    EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0}), own + 5.0);
+    EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0, 45.0, 60.0, 75.0, 90.0}), own);
+}
