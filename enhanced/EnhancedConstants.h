@@ -68,7 +68,7 @@ constexpr float upperOctaveOddShare = 0.45f;
 // against the frame's strongest; a pitch whose partials all belong to an
 // already found pitch (an octave, a twelfth above it) must be stronger.
 constexpr int maxPolyphony = 6;
-constexpr float polyphonyRatio = 0.25f;
+constexpr float polyphonyRatio = 0.2f;
 constexpr float overtoneRatio = 0.4f;
 
 // Strength tracks are smoothed by a running median over this time, which
