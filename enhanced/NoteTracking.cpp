@@ -321,7 +321,9 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
             const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
             nearest = heldOnsetBefore(presence, detected, note.onsetStep, counts.join, counts.lookBack);
         }
-        if (nearest < 0.0 || nearest > note.lastStep) continue; // after the note has ended: another note's
+        if (nearest < 0.0) continue;
+        // An onset after the note has ended is another note's.
+        if (nearest > note.lastStep) continue;
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
         if (std::fabs(note.onsetStep - nearest) <= counts.agree) continue;
