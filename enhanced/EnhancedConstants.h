@@ -113,6 +113,15 @@ constexpr double gradualAttackFactor = 1.25;
 // this long).
 constexpr double octaveAttackSeconds = 0.3;
 
+// A note that ends at most coveredEndSeconds after a note an octave or a
+// twelfth below it began, where fewer notes sound coveredAfterSeconds after
+// that onset than coveredBeforeSeconds before it and no note within
+// coveredVoiceStep semitones of it begins, goes on with the low note.
+constexpr double coveredEndSeconds = 0.3;
+constexpr double coveredBeforeSeconds = 0.1;
+constexpr double coveredAfterSeconds = 0.3;
+constexpr int coveredVoiceStep = 2;
+
 // Onsets: the flux of magnitudes compressed as log(1 + fluxCompression x),
 // x the magnitude against the recording's RMS level and window; a peak of
 // the flux within onsetPeakSteps either side that stands above the mean

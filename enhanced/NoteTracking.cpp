@@ -364,6 +364,45 @@ void dropUnsupportedShortNotes(std::vector<TrackedNote>& notes, const std::vecto
     });
 }
 
+// A voice whose note ends just after a note an octave or a twelfth below it
+// begins was often covered by the new low note's partials rather than
+// silenced: all its partials are the low note's too. It goes on as long as
+// the low note where fewer notes sound after that onset than before (a
+// voice went missing) and no note a step or two from it begins there (where
+// the voice would have moved).
+void carryCoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds) {
+    const double reach = coveredEndSeconds / stepSeconds;
+    const double before = coveredBeforeSeconds / stepSeconds;
+    const double after = coveredAfterSeconds / stepSeconds;
+    const auto soundingAt = [&](double step) {
+        return std::count_if(notes.begin(), notes.end(),
+                             [&](const TrackedNote& n) { return n.onsetStep <= step && n.lastStep >= step; });
+    };
+    const auto voiceMovesAt = [&](const TrackedNote& upper, double step) {
+        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) {
+            return n.key != upper.key && std::abs(n.key - upper.key) <= coveredVoiceStep &&
+                   std::fabs(n.onsetStep - step) <= before;
+        });
+    };
+    std::vector<std::pair<std::size_t, std::uint32_t>> carried;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const TrackedNote& upper = notes[i];
+        for (const TrackedNote& low : notes) {
+            const int interval = upper.key - low.key;
+            if (interval != 12 && interval != 19) continue;
+            // The low note begins during the upper one, which ends soon after,
+            // and sounds on well beyond.
+            if (low.onsetStep <= upper.onsetStep + before || low.onsetStep > upper.lastStep) continue;
+            if (upper.lastStep > low.onsetStep + reach || low.lastStep <= upper.lastStep + after) continue;
+            if (voiceMovesAt(upper, low.onsetStep)) continue;
+            if (soundingAt(low.onsetStep + after) >= soundingAt(low.onsetStep - before)) continue;
+            carried.push_back({i, low.lastStep});
+            break;
+        }
+    }
+    for (const auto& [i, last] : carried) notes[i].lastStep = std::max(notes[i].lastStep, last);
+}
+
 } // namespace
 
 std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
@@ -382,5 +421,6 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
     dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);
     mergeOctaveAttacks(tracked, stepSeconds);
+    carryCoveredVoices(tracked, stepSeconds);
     return tracked;
 }

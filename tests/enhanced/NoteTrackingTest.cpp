@@ -104,3 +104,29 @@ TEST(NoteTracking, OnlyReliableOnsetsMoveANoteLater) {
     EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0}), own + 5.0);
     EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0, 45.0, 60.0, 75.0, 90.0}), own);
 }
+
+// Four voices; at step 60 the two lower ones move to C3 and G3 (48, 55).
+// C4 (60) is then covered by C3's partials and its track ends soon after:
+// with a voice missing and no note beside it beginning, it goes on with C3.
+// Where a note a step from it begins instead, its voice moved there.
+TEST(NoteTracking, AVoiceCoveredByItsOctaveBelowGoesOn) {
+    constexpr std::size_t keys = 17; // 48 to 64
+    const auto track = [&](bool voiceMoves) {
+        std::vector<float> strengths(keys * steps, 0.0f);
+        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = 1000.0f;
+        };
+        set(50, 10, 59);
+        set(53, 10, 59);
+        set(60, 10, 70);
+        set(64, 10, 150);
+        set(48, 60, 150);
+        set(55, 60, 150);
+        if (voiceMoves) set(62, 60, 150);
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
+        const auto c4 = std::find_if(notes.begin(), notes.end(), [](const TrackedNote& n) { return n.key == 60; });
+        return c4 == notes.end() ? 0u : c4->lastStep;
+    };
+    EXPECT_GE(track(false), 145u);
+    EXPECT_LT(track(true), 80u);
+}
