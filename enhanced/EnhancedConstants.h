@@ -113,14 +113,18 @@ constexpr double gradualAttackFactor = 1.25;
 // this long).
 constexpr double octaveAttackSeconds = 0.3;
 
-// A note that ends at most coveredEndSeconds after a note an octave or a
-// twelfth below it began, where fewer notes sound coveredAfterSeconds after
-// that onset than coveredBeforeSeconds before it and no note within
-// coveredVoiceStep semitones of it begins, goes on with the low note.
+// Voices covered by a new note an octave or a twelfth below them: where
+// fewer notes sound coveredAfterSeconds after its onset than
+// coveredBeforeSeconds before it, a note that ends at most
+// coveredEndSeconds after the onset goes on with the low note unless a note
+// within coveredVoiceStep semitones of it begins there; and a voice that
+// ended there within coveredVoiceLeap semitones of the octave or twelfth
+// (and moved to no note that near it) is taken to have moved there.
 constexpr double coveredEndSeconds = 0.3;
 constexpr double coveredBeforeSeconds = 0.1;
 constexpr double coveredAfterSeconds = 0.3;
 constexpr int coveredVoiceStep = 2;
+constexpr int coveredVoiceLeap = 4;
 
 // Onsets: the flux of magnitudes compressed as log(1 + fluxCompression x),
 // x the magnitude against the recording's RMS level and window; a peak of

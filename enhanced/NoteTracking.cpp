@@ -364,44 +364,101 @@ void dropUnsupportedShortNotes(std::vector<TrackedNote>& notes, const std::vecto
     });
 }
 
-// A voice whose note ends just after a note an octave or a twelfth below it
-// begins was often covered by the new low note's partials rather than
-// silenced: all its partials are the low note's too. It goes on as long as
-// the low note where fewer notes sound after that onset than before (a
-// voice went missing) and no note a step or two from it begins there (where
-// the voice would have moved).
-void carryCoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds) {
-    const double reach = coveredEndSeconds / stepSeconds;
-    const double before = coveredBeforeSeconds / stepSeconds;
-    const double after = coveredAfterSeconds / stepSeconds;
-    const auto soundingAt = [&](double step) {
-        return std::count_if(notes.begin(), notes.end(),
-                             [&](const TrackedNote& n) { return n.onsetStep <= step && n.lastStep >= step; });
-    };
-    const auto voiceMovesAt = [&](const TrackedNote& upper, double step) {
-        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) {
-            return n.key != upper.key && std::abs(n.key - upper.key) <= coveredVoiceStep &&
-                   std::fabs(n.onsetStep - step) <= before;
-        });
-    };
-    std::vector<std::pair<std::size_t, std::uint32_t>> carried;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const TrackedNote& upper = notes[i];
-        for (const TrackedNote& low : notes) {
-            const int interval = upper.key - low.key;
-            if (interval != 12 && interval != 19) continue;
-            // The low note begins during the upper one, which ends soon after,
-            // and sounds on well beyond.
-            if (low.onsetStep <= upper.onsetStep + before || low.onsetStep > upper.lastStep) continue;
-            if (upper.lastStep > low.onsetStep + reach || low.lastStep <= upper.lastStep + after) continue;
-            if (voiceMovesAt(upper, low.onsetStep)) continue;
-            if (soundingAt(low.onsetStep + after) >= soundingAt(low.onsetStep - before)) continue;
-            carried.push_back({i, low.lastStep});
-            break;
-        }
-    }
-    for (const auto& [i, last] : carried) notes[i].lastStep = std::max(notes[i].lastStep, last);
+// How many notes sound at step.
+long soundingAt(const std::vector<TrackedNote>& notes, double step) {
+    return std::count_if(notes.begin(), notes.end(),
+                         [&](const TrackedNote& n) { return n.onsetStep <= step && n.lastStep >= step; });
 }
+
+// Whether a note within leap semitones of key (other than key) begins
+// within reach of step.
+bool neighbourBegins(const std::vector<TrackedNote>& notes, int key, int leap, double step, double reach) {
+    return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) {
+        return n.key != key && std::abs(n.key - key) <= leap && std::fabs(n.onsetStep - step) <= reach;
+    });
+}
+
+// A voice an octave or a twelfth above a new low note has all its partials
+// in common with it, so the low note's partials often cover it: its track
+// ends (or never begins) though it sounds on. Where fewer notes sound after
+// the low note's onset than before (a voice went missing), such a voice is
+// kept:
+// - a note of it that ends just after the onset goes on with the low note,
+//   unless a note a step or two from it begins there (where it moved);
+// - otherwise, where a voice near the octave or twelfth ended at the onset
+//   and moved to no note beside it, it moved to that octave or twelfth.
+class CoveredVoices {
+public:
+    CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
+        : notes_(notes), reach_(coveredEndSeconds / stepSeconds), before_(coveredBeforeSeconds / stepSeconds),
+          after_(coveredAfterSeconds / stepSeconds) {}
+
+    void carry() {
+        std::vector<std::pair<std::size_t, std::uint32_t>> carried;
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const TrackedNote& upper = notes_[i];
+            for (const TrackedNote& low : notes_) {
+                const int interval = upper.key - low.key;
+                if (interval != 12 && interval != 19) continue;
+                // The low note begins during the upper one, which ends soon
+                // after, and sounds on well beyond.
+                if (low.onsetStep <= upper.onsetStep + before_ || low.onsetStep > upper.lastStep) continue;
+                if (upper.lastStep > low.onsetStep + reach_ || low.lastStep <= upper.lastStep + after_) continue;
+                if (neighbourBegins(notes_, upper.key, coveredVoiceStep, low.onsetStep, before_)) continue;
+                if (missingVoices(low.onsetStep) <= 0) continue;
+                carried.push_back({i, low.lastStep});
+                break;
+            }
+        }
+        for (const auto& [i, last] : carried) notes_[i].lastStep = std::max(notes_[i].lastStep, last);
+    }
+
+    void add() {
+        std::vector<TrackedNote> added;
+        for (const TrackedNote& low : notes_) {
+            const double onset = low.onsetStep;
+            if (low.lastStep <= onset + after_) continue;
+            const auto addedHere = std::count_if(added.begin(), added.end(), [&](const TrackedNote& n) {
+                return std::fabs(n.onsetStep - onset) <= before_;
+            });
+            if (missingVoices(onset) - addedHere <= 0) continue;
+            for (int interval : {12, 19, 24}) {
+                const int key = low.key + interval;
+                if (sounds(notes_, key, onset) || sounds(added, key, onset) || !voiceEndedNear(key, onset)) continue;
+                TrackedNote voice = low;
+                voice.key = key;
+                added.push_back(voice);
+                break;
+            }
+        }
+        notes_.insert(notes_.end(), added.begin(), added.end());
+    }
+
+private:
+    long missingVoices(double onset) const { return soundingAt(notes_, onset - before_) - soundingAt(notes_, onset + after_); }
+
+    bool sounds(const std::vector<TrackedNote>& notes, int key, double onset) const {
+        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) {
+            return n.key == key && n.onsetStep <= onset + after_ && n.lastStep + before_ >= onset;
+        });
+    }
+
+    // A note near key that began before the onset and ended at it, whose
+    // voice moved to no note beside it.
+    bool voiceEndedNear(int key, double onset) const {
+        return std::any_of(notes_.begin(), notes_.end(), [&](const TrackedNote& ended) {
+            if (ended.key == key || std::abs(ended.key - key) > coveredVoiceLeap) return false;
+            if (ended.onsetStep >= onset - before_ || ended.lastStep + before_ < onset || ended.lastStep > onset + reach_)
+                return false;
+            return !neighbourBegins(notes_, ended.key, coveredVoiceLeap, onset, before_);
+        });
+    }
+
+    std::vector<TrackedNote>& notes_;
+    double reach_;
+    double before_;
+    double after_;
+};
 
 } // namespace
 
@@ -421,6 +478,8 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
     dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);
     mergeOctaveAttacks(tracked, stepSeconds);
-    carryCoveredVoices(tracked, stepSeconds);
+    CoveredVoices covered(tracked, stepSeconds);
+    covered.carry();
+    covered.add();
     return tracked;
 }

@@ -130,3 +130,37 @@ TEST(NoteTracking, AVoiceCoveredByItsOctaveBelowGoesOn) {
     EXPECT_GE(track(false), 145u);
     EXPECT_LT(track(true), 80u);
 }
+
+// At step 60 the bass moves from C3 to G2 (43) and the alto from E4 to D4
+// (62), the twelfth of G2, which G2's partials cover: no track of D4. A
+// voice went missing and E4's voice moved to no note beside it, so it moved
+// to D4. Where E4's voice is seen moving to F4 (and G4 is what ended), no D4
+// is added.
+TEST(NoteTracking, AVoiceCoveredByANewLowNoteIsAdded) {
+    constexpr std::size_t keys = 25; // 43 to 67
+    const auto notesOf62 = [&](bool altoSeenMoving) {
+        std::vector<float> strengths(keys * steps, 0.0f);
+        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 43)] = 1000.0f;
+        };
+        set(48, 10, 59);
+        set(43, 60, 150);
+        set(55, 10, 150);
+        set(64, 10, 59);
+        if (altoSeenMoving) {
+            set(65, 60, 150);
+            set(67, 10, 59);
+        } else {
+            set(67, 10, 150);
+        }
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 43, stepSeconds);
+        std::vector<double> starts;
+        for (const TrackedNote& note : notes)
+            if (note.key == 62) starts.push_back(note.onsetStep);
+        return starts;
+    };
+    const std::vector<double> added = notesOf62(false);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0], 60.0, 2.0);
+    EXPECT_TRUE(notesOf62(true).empty());
+}
