@@ -322,8 +322,9 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
             nearest = heldOnsetBefore(presence, detected, note.onsetStep, counts.join, counts.lookBack);
         }
         if (nearest < 0.0) continue;
-        // An onset after the note has ended is another note's.
-        if (nearest > note.lastStep) continue;
+        // An onset after the note has ended, or so near its end that it
+        // would leave less than the shortest note, is another note's.
+        if (nearest + counts.shortest > note.lastStep + 1) continue;
         // A sudden attack's own track is already exact, and the flux,
         // which rises as soon as the attack enters the window, is early.
         if (std::fabs(note.onsetStep - nearest) <= counts.agree) continue;

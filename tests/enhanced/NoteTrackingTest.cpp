@@ -64,6 +64,14 @@ TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NEAR(notes[0].onsetStep, 100.0, 2.0);
     EXPECT_LE(notes[0].onsetStep, notes[0].lastStep);
+
+    // Nor is it moved so near its end that less than the shortest note is
+    // left (here to 6 of its 12 steps, by an onset it would otherwise take).
+    std::fill(strengths.begin(), strengths.end(), 0.0f);
+    for (std::uint32_t s = 105; s <= 116; ++s) strengths[s] = 1000.0f;
+    const std::vector<TrackedNote> late = trackNotes(strengths, strengths, {0.0, 111.0}, 1, steps, 60, stepSeconds);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_LT(late[0].onsetStep, 108.0);
 }
 
 // A short note an octave above a low note that begins with it is taken for
