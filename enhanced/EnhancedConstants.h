@@ -115,7 +115,7 @@ constexpr double octaveAttackSeconds = 0.3;
 
 // Voices covered by a new note an octave or a twelfth below them: where
 // fewer notes sound coveredAfterSeconds after its onset than
-// coveredBeforeSeconds before it, a note that ends at most
+// coveredBeforeSeconds before it (or than usually sound), a note that ends at most
 // coveredEndSeconds after the onset goes on with the low note unless a note
 // within coveredVoiceStep semitones of it begins there; and a voice that
 // ended there within coveredVoiceLeap semitones of the octave or twelfth

@@ -382,8 +382,8 @@ bool neighbourBegins(const std::vector<TrackedNote>& notes, int key, int leap, d
 // A voice an octave or a twelfth above a new low note has all its partials
 // in common with it, so the low note's partials often cover it: its track
 // ends (or never begins) though it sounds on. Where fewer notes sound after
-// the low note's onset than before (a voice went missing), such a voice is
-// kept:
+// the low note's onset than before it or than usually sound (a voice went
+// missing), such a voice is kept:
 // - a note of it that ends just after the onset goes on with the low note,
 //   unless a note a step or two from it begins there (where it moved);
 // - otherwise, where a voice near the octave or twelfth ended at the onset
@@ -392,7 +392,7 @@ class CoveredVoices {
 public:
     CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
         : notes_(notes), reach_(coveredEndSeconds / stepSeconds), before_(coveredBeforeSeconds / stepSeconds),
-          after_(coveredAfterSeconds / stepSeconds) {}
+          after_(coveredAfterSeconds / stepSeconds), usualVoices_(usualVoices()) {}
 
     void carry() {
         std::vector<std::pair<std::size_t, std::uint32_t>> carried;
@@ -436,7 +436,21 @@ public:
     }
 
 private:
-    long missingVoices(double onset) const { return soundingAt(notes_, onset - before_) - soundingAt(notes_, onset + after_); }
+    // Voices that sounded before the onset, or usually sound, and not
+    // after it.
+    long missingVoices(double onset) const {
+        return std::max(soundingAt(notes_, onset - before_), usualVoices_) - soundingAt(notes_, onset + after_);
+    }
+
+    // The median count of notes sounding just after a note begins.
+    long usualVoices() const {
+        std::vector<long> counts;
+        for (const TrackedNote& n : notes_) counts.push_back(soundingAt(notes_, n.onsetStep + after_));
+        if (counts.empty()) return 0;
+        const auto middle = counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2);
+        std::nth_element(counts.begin(), middle, counts.end());
+        return *middle;
+    }
 
     bool sounds(const std::vector<TrackedNote>& notes, int key, double onset) const {
         return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) {
@@ -459,6 +473,7 @@ private:
     double reach_;
     double before_;
     double after_;
+    long usualVoices_;
 };
 
 } // namespace

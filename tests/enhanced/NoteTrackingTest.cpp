@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "enhanced/NoteTracking.h"
@@ -171,4 +172,26 @@ TEST(NoteTracking, AVoiceCoveredByANewLowNoteIsAdded) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_NEAR(added[0], 60.0, 2.0);
     EXPECT_TRUE(notesOf62(true).empty());
+}
+
+// The same, where the track lost the tenor for a while before the onset, so
+// that as many notes sound just before it as after: four voices usually
+// sound, so one is still missing.
+TEST(NoteTracking, AVoiceIsMissingAgainstTheUsualCount) {
+    constexpr std::size_t keys = 25; // 43 to 67
+    std::vector<float> strengths(keys * steps, 0.0f);
+    const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 43)] = 1000.0f;
+    };
+    set(48, 10, 59);
+    set(55, 10, 45); // lost early
+    set(55, 60, 150);
+    set(64, 10, 59);
+    set(67, 10, 150);
+    set(43, 60, 150);
+    const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 43, stepSeconds);
+    const auto added = std::count_if(notes.begin(), notes.end(), [](const TrackedNote& note) {
+        return note.key == 62 && std::fabs(note.onsetStep - 60.0) <= 2.0;
+    });
+    EXPECT_EQ(added, 1);
 }
