@@ -388,6 +388,8 @@ bool neighbourBegins(const std::vector<TrackedNote>& notes, int key, int leap, d
 //   unless a note a step or two from it begins there (where it moved);
 // - otherwise, where a voice near the octave or twelfth ended at the onset
 //   and moved to no note beside it, it moved to that octave or twelfth.
+// Either sounds until the low note ends or a note a few semitones from it
+// begins (where it moved on).
 class CoveredVoices {
 public:
     CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
@@ -407,7 +409,7 @@ public:
                 if (upper.lastStep > low.onsetStep + reach_ || low.lastStep <= upper.lastStep + after_) continue;
                 if (neighbourBegins(notes_, upper.key, coveredVoiceStep, low.onsetStep, before_)) continue;
                 if (missingVoices(low.onsetStep) <= 0) continue;
-                carried.push_back({i, low.lastStep});
+                carried.push_back({i, voiceEnd(upper.key, low.onsetStep, low.lastStep)});
                 break;
             }
         }
@@ -428,6 +430,7 @@ public:
                 if (sounds(notes_, key, onset) || sounds(added, key, onset) || !voiceEndedNear(key, onset)) continue;
                 TrackedNote voice = low;
                 voice.key = key;
+                voice.lastStep = voiceEnd(key, onset, low.lastStep);
                 added.push_back(voice);
                 break;
             }
@@ -436,6 +439,16 @@ public:
     }
 
 private:
+    // The last step of a voice at key from step on, at most last: it moves
+    // where a note a step or two from it begins.
+    std::uint32_t voiceEnd(int key, double step, std::uint32_t last) const {
+        for (const TrackedNote& n : notes_)
+            if (n.key != key && std::abs(n.key - key) <= coveredVoiceLeap && n.onsetStep > step + before_ &&
+                n.onsetStep < last)
+                last = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(step)), static_cast<std::uint32_t>(std::ceil(n.onsetStep)) - 1);
+        return last;
+    }
+
     // Voices that sounded before the onset, or usually sound, and not
     // after it.
     long missingVoices(double onset) const {

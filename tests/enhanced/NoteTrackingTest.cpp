@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <vector>
 
@@ -156,6 +157,7 @@ TEST(NoteTracking, AVoiceCoveredByANewLowNoteIsAdded) {
         set(43, 60, 150);
         set(55, 10, 150);
         set(64, 10, 59);
+        set(64, 110, 150); // the alto back on E4: D4 ends there
         if (altoSeenMoving) {
             set(65, 60, 150);
             set(67, 10, 59);
@@ -163,14 +165,14 @@ TEST(NoteTracking, AVoiceCoveredByANewLowNoteIsAdded) {
             set(67, 10, 150);
         }
         const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 43, stepSeconds);
-        std::vector<double> starts;
-        for (const TrackedNote& note : notes)
-            if (note.key == 62) starts.push_back(note.onsetStep);
-        return starts;
+        std::vector<TrackedNote> of62;
+        std::copy_if(notes.begin(), notes.end(), std::back_inserter(of62), [](const TrackedNote& n) { return n.key == 62; });
+        return of62;
     };
-    const std::vector<double> added = notesOf62(false);
+    const std::vector<TrackedNote> added = notesOf62(false);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_NEAR(added[0], 60.0, 2.0);
+    EXPECT_NEAR(added[0].onsetStep, 60.0, 2.0);
+    EXPECT_NEAR(added[0].lastStep, 109.0, 3.0);
     EXPECT_TRUE(notesOf62(true).empty());
 }
 
