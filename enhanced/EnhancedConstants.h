@@ -125,6 +125,10 @@ constexpr double coveredBeforeSeconds = 0.1;
 constexpr double coveredAfterSeconds = 0.3;
 constexpr int coveredVoiceStep = 2;
 constexpr int coveredVoiceLeap = 4;
+// A note shorter than this, begun where more notes sound than usually do,
+// that is an octave, a twelfth or two octaves above a sounding note, is its
+// partial.
+constexpr double coveredShortSeconds = 0.4;
 
 // Onsets: the flux of magnitudes compressed as log(1 + fluxCompression x),
 // x the magnitude against the recording's RMS level and window; a peak of

@@ -389,13 +389,16 @@ bool neighbourBegins(const std::vector<TrackedNote>& notes, int key, int leap, d
 // - otherwise, where a voice near the octave or twelfth ended at the onset
 //   and moved to no note beside it, it moved to that octave or twelfth.
 // Either sounds until the low note ends or a note a few semitones from it
-// begins (where it moved on).
+// begins (where it moved on). The other way round, a short note that makes
+// more notes than usually sound, an octave or a twelfth above one of them,
+// is that note's partial.
 class CoveredVoices {
 public:
     CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
         : notes_(notes), reach_(coveredEndSeconds / stepSeconds), before_(coveredBeforeSeconds / stepSeconds),
           after_(coveredAfterSeconds / stepSeconds), usualVoices_(usualVoices()) {}
 
+    // Notes covered as they went on.
     void carry() {
         std::vector<std::pair<std::size_t, std::uint32_t>> carried;
         for (std::size_t i = 0; i < notes_.size(); ++i) {
@@ -416,6 +419,7 @@ public:
         for (const auto& [i, last] : carried) notes_[i].lastStep = std::max(notes_[i].lastStep, last);
     }
 
+    // Voices covered as they moved.
     void add() {
         std::vector<TrackedNote> added;
         for (const TrackedNote& low : notes_) {
@@ -436,6 +440,32 @@ public:
             }
         }
         notes_.insert(notes_.end(), added.begin(), added.end());
+    }
+
+    // A short note that begins where more notes sound than usually do, an
+    // octave, a twelfth or two octaves above a sounding note, is the low
+    // note's partial standing out at a change of the chord.
+    void dropShortOvertones(double stepSeconds) {
+        const double shortSteps = coveredShortSeconds / stepSeconds;
+        std::vector<bool> dropped(notes_.size(), false);
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const TrackedNote& n = notes_[i];
+            if (n.lastStep + 1 - n.onsetStep >= shortSteps) continue;
+            const double at = n.onsetStep + before_;
+            long sounding = 0;
+            for (std::size_t j = 0; j < notes_.size(); ++j)
+                if (!dropped[j] && notes_[j].onsetStep <= at && notes_[j].lastStep >= at) ++sounding;
+            if (sounding <= usualVoices_) continue;
+            const bool overtone = std::any_of(notes_.begin(), notes_.end(), [&](const TrackedNote& low) {
+                const int interval = n.key - low.key;
+                return (interval == 12 || interval == 19 || interval == 24) && low.onsetStep <= at && low.lastStep >= at;
+            });
+            if (overtone) dropped[i] = true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < notes_.size(); ++i)
+            if (!dropped[i]) notes_[kept++] = notes_[i];
+        notes_.resize(kept);
     }
 
 private:
@@ -510,5 +540,6 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     CoveredVoices covered(tracked, stepSeconds);
     covered.carry();
     covered.add();
+    covered.dropShortOvertones(stepSeconds);
     return tracked;
 }

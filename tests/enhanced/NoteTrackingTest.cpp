@@ -197,3 +197,22 @@ TEST(NoteTracking, AVoiceIsMissingAgainstTheUsualCount) {
     });
     EXPECT_EQ(added, 1);
 }
+
+// Four voices hold a chord; at step 60 a fifth, short note begins. An
+// octave above one of the voices, it is that voice's partial; elsewhere it
+// is a note.
+TEST(NoteTracking, AShortOvertoneBeyondTheUsualVoicesIsDropped) {
+    constexpr std::size_t keys = 29; // 48 to 76
+    const auto keeps = [&](int shortKey) {
+        std::vector<float> strengths(keys * steps, 0.0f);
+        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = 1000.0f;
+        };
+        for (int key : {48, 55, 64, 67}) set(key, 10, 150);
+        set(shortKey, 60, 71);
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
+        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) { return n.key == shortKey; });
+    };
+    EXPECT_FALSE(keeps(76)); // E5 over E4
+    EXPECT_TRUE(keeps(75));
+}
