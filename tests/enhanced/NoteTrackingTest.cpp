@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cmath>
 #include <vector>
 
 #include "enhanced/NoteTracking.h"
@@ -21,6 +20,32 @@ std::vector<TrackedNote> track(const std::vector<double>& onsets) {
     for (std::uint32_t s = 150; s < 162; ++s) strengths[s] = 800.0f;
     return trackNotes(strengths, strengths, onsets, 1, steps, 60, stepSeconds);
 }
+
+// The strengths of several keys (lowest to highest) per step, each sounding
+// where set; presences follow the strengths.
+class Voices {
+public:
+    Voices(int lowest, int highest)
+        : lowest_(lowest), keys_(static_cast<std::size_t>(highest - lowest + 1)), strengths_(keys_ * steps, 0.0f) {}
+
+    Voices& set(int key, std::uint32_t from, std::uint32_t to, float strength = 1000.0f) {
+        for (std::uint32_t s = from; s <= to; ++s) strengths_[s * keys_ + static_cast<std::size_t>(key - lowest_)] = strength;
+        return *this;
+    }
+
+    // The notes of key tracked with onsets at steps 10 and 60 (and the start).
+    std::vector<TrackedNote> notesOf(int key) const {
+        const std::vector<TrackedNote> notes = trackNotes(strengths_, strengths_, {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
+        std::vector<TrackedNote> ofKey;
+        std::copy_if(notes.begin(), notes.end(), std::back_inserter(ofKey), [&](const TrackedNote& n) { return n.key == key; });
+        return ofKey;
+    }
+
+private:
+    int lowest_;
+    std::size_t keys_;
+    std::vector<float> strengths_;
+};
 
 } // namespace
 
@@ -80,22 +105,12 @@ TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
 // the low note's octave partial speaking first, unless its key sounded just
 // before: then it is the upper voice played again over the new low note.
 TEST(NoteTracking, AnUpperVoicePlayedAgainOverANewLowNoteStays) {
-    constexpr std::size_t keys = 13; // 48 and 60
-    std::vector<float> strengths(keys * steps, 0.0f);
-    const auto set = [&](int key, std::uint32_t from, std::uint32_t to, float value) {
-        for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = value;
-    };
-    set(48, 60, 150, 1000.0f);
-    set(60, 60, 80, 1000.0f);
-    const auto notesOf60 = [&] {
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
-        return std::count_if(notes.begin(), notes.end(), [](const TrackedNote& note) { return note.key == 60; });
-    };
-    EXPECT_EQ(notesOf60(), 0); // alone, the short octave is the low note's attack
+    Voices voices(48, 60);
+    voices.set(48, 60, 150).set(60, 60, 80);
+    EXPECT_TRUE(voices.notesOf(60).empty()); // alone, the short octave is the low note's attack
 
-    set(60, 10, 53, 1000.0f);
-    set(60, 54, 59, 100.0f); // the old note fades as the new one comes
-    EXPECT_EQ(notesOf60(), 2);
+    voices.set(60, 10, 53).set(60, 54, 59, 100.0f); // the old note fades as the new one comes
+    EXPECT_EQ(voices.notesOf(60).size(), 2u);
 }
 
 // A note moves to a detected onset a little after its own start only where
@@ -120,25 +135,15 @@ TEST(NoteTracking, OnlyReliableOnsetsMoveANoteLater) {
 // with a voice missing and no note beside it beginning, it goes on with C3.
 // Where a note a step from it begins instead, its voice moved there.
 TEST(NoteTracking, AVoiceCoveredByItsOctaveBelowGoesOn) {
-    constexpr std::size_t keys = 17; // 48 to 64
-    const auto track = [&](bool voiceMoves) {
-        std::vector<float> strengths(keys * steps, 0.0f);
-        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
-            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = 1000.0f;
-        };
-        set(50, 10, 59);
-        set(53, 10, 59);
-        set(60, 10, 70);
-        set(64, 10, 150);
-        set(48, 60, 150);
-        set(55, 60, 150);
-        if (voiceMoves) set(62, 60, 150);
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
-        const auto c4 = std::find_if(notes.begin(), notes.end(), [](const TrackedNote& n) { return n.key == 60; });
-        return c4 == notes.end() ? 0u : c4->lastStep;
+    const auto lastOfC4 = [](bool voiceMoves) {
+        Voices voices(48, 64);
+        voices.set(50, 10, 59).set(53, 10, 59).set(60, 10, 70).set(64, 10, 150).set(48, 60, 150).set(55, 60, 150);
+        if (voiceMoves) voices.set(62, 60, 150);
+        const std::vector<TrackedNote> c4 = voices.notesOf(60);
+        return c4.empty() ? 0u : c4.front().lastStep;
     };
-    EXPECT_GE(track(false), 145u);
-    EXPECT_LT(track(true), 80u);
+    EXPECT_GE(lastOfC4(false), 145u);
+    EXPECT_LT(lastOfC4(true), 80u);
 }
 
 // At step 60 the bass moves from C3 to G2 (43) and the alto from E4 to D4
@@ -147,71 +152,43 @@ TEST(NoteTracking, AVoiceCoveredByItsOctaveBelowGoesOn) {
 // to D4. Where E4's voice is seen moving to F4 (and G4 is what ended), no D4
 // is added.
 TEST(NoteTracking, AVoiceCoveredByANewLowNoteIsAdded) {
-    constexpr std::size_t keys = 25; // 43 to 67
-    const auto notesOf62 = [&](bool altoSeenMoving) {
-        std::vector<float> strengths(keys * steps, 0.0f);
-        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
-            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 43)] = 1000.0f;
-        };
-        set(48, 10, 59);
-        set(43, 60, 150);
-        set(55, 10, 150);
-        set(64, 10, 59);
-        set(64, 110, 150); // the alto back on E4: D4 ends there
-        if (altoSeenMoving) {
-            set(65, 60, 150);
-            set(67, 10, 59);
-        } else {
-            set(67, 10, 150);
-        }
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 43, stepSeconds);
-        std::vector<TrackedNote> of62;
-        std::copy_if(notes.begin(), notes.end(), std::back_inserter(of62), [](const TrackedNote& n) { return n.key == 62; });
-        return of62;
+    const auto notesOfD4 = [](bool altoSeenMoving) {
+        Voices voices(43, 67);
+        voices.set(48, 10, 59).set(43, 60, 150).set(55, 10, 150).set(64, 10, 59);
+        voices.set(64, 110, 150); // the alto back on E4: D4 ends there
+        if (altoSeenMoving)
+            voices.set(65, 60, 150).set(67, 10, 59);
+        else
+            voices.set(67, 10, 150);
+        return voices.notesOf(62);
     };
-    const std::vector<TrackedNote> added = notesOf62(false);
+    const std::vector<TrackedNote> added = notesOfD4(false);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_NEAR(added[0].onsetStep, 60.0, 2.0);
     EXPECT_NEAR(added[0].lastStep, 109.0, 3.0);
-    EXPECT_TRUE(notesOf62(true).empty());
+    EXPECT_TRUE(notesOfD4(true).empty());
 }
 
 // The same, where the track lost the tenor for a while before the onset, so
 // that as many notes sound just before it as after: four voices usually
 // sound, so one is still missing.
 TEST(NoteTracking, AVoiceIsMissingAgainstTheUsualCount) {
-    constexpr std::size_t keys = 25; // 43 to 67
-    std::vector<float> strengths(keys * steps, 0.0f);
-    const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 43)] = 1000.0f;
-    };
-    set(48, 10, 59);
-    set(55, 10, 45); // lost early
-    set(55, 60, 150);
-    set(64, 10, 59);
-    set(67, 10, 150);
-    set(43, 60, 150);
-    const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 43, stepSeconds);
-    const auto added = std::count_if(notes.begin(), notes.end(), [](const TrackedNote& note) {
-        return note.key == 62 && std::fabs(note.onsetStep - 60.0) <= 2.0;
-    });
-    EXPECT_EQ(added, 1);
+    Voices voices(43, 67);
+    voices.set(48, 10, 59).set(55, 10, 45).set(55, 60, 150).set(64, 10, 59).set(67, 10, 150).set(43, 60, 150);
+    const std::vector<TrackedNote> added = voices.notesOf(62);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0].onsetStep, 60.0, 2.0);
 }
 
 // Four voices hold a chord; at step 60 a fifth, short note begins. An
 // octave above one of the voices, it is that voice's partial; elsewhere it
 // is a note.
 TEST(NoteTracking, AShortOvertoneBeyondTheUsualVoicesIsDropped) {
-    constexpr std::size_t keys = 29; // 48 to 76
-    const auto keeps = [&](int shortKey) {
-        std::vector<float> strengths(keys * steps, 0.0f);
-        const auto set = [&](int key, std::uint32_t from, std::uint32_t to) {
-            for (std::uint32_t s = from; s <= to; ++s) strengths[s * keys + static_cast<std::size_t>(key - 48)] = 1000.0f;
-        };
-        for (int key : {48, 55, 64, 67}) set(key, 10, 150);
-        set(shortKey, 60, 71);
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 10.0, 60.0}, keys, steps, 48, stepSeconds);
-        return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& n) { return n.key == shortKey; });
+    const auto keeps = [](int shortKey) {
+        Voices voices(48, 76);
+        for (int key : {48, 55, 64, 67}) voices.set(key, 10, 150);
+        voices.set(shortKey, 60, 71);
+        return !voices.notesOf(shortKey).empty();
     };
     EXPECT_FALSE(keeps(76)); // E5 over E4
     EXPECT_TRUE(keeps(75));
