@@ -33,6 +33,15 @@ inline double highestPartial(double sampleRate) {
     return std::min(highestPartialHz, usableRateShare * sampleRate);
 }
 
+// The intervals (semitones) above a note where its strongest partials sit:
+// the octave, the twelfth and the double octave.
+constexpr int lowPartialIntervals[] = {12, 19, 24};
+constexpr bool isLowPartialInterval(int semitones) {
+    for (int interval : lowPartialIntervals)
+        if (semitones == interval) return true;
+    return false;
+}
+
 // A partial is looked for within this share of its frequency (a quarter
 // of a semitone), so that the stretched partials of strings still count.
 constexpr double partialTolerance = 0.01;

@@ -237,7 +237,7 @@ void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
         for (std::size_t b = 0; b < notes.size(); ++b) {
             TrackedNote& low = notes[b];
             const int interval = attack.key - low.key;
-            const bool partialOfLow = interval == 12 || interval == 19 || interval == 24;
+            const bool partialOfLow = isLowPartialInterval(interval);
             if (merged[b] || !partialOfLow || low.lastStep <= attack.lastStep) continue;
             if (low.onsetStep > attack.onsetStep + lateness || low.onsetStep + lateness < attack.onsetStep) continue;
             low.onsetStep = std::min(low.onsetStep, attack.onsetStep);
@@ -338,23 +338,7 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& pre
 // winning the competition for a while).
 void joinUnsupportedRestarts(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
                              double gapSteps) {
-    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
-        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
-    });
-    std::vector<TrackedNote> joined;
-    for (const TrackedNote& note : notes) {
-        if (!joined.empty()) {
-            TrackedNote& before = joined.back();
-            if (before.key == note.key && note.firstStep <= before.lastStep + 1 + gapSteps &&
-                !nearOnset(onsets, note.onsetStep, reach)) {
-                before.lastStep = std::max(before.lastStep, note.lastStep);
-                before.peak = std::max(before.peak, note.peak);
-                continue;
-            }
-        }
-        joined.push_back(note);
-    }
-    notes = std::move(joined);
+    joinRestarts(notes, gapSteps, [&](const TrackedNote& note) { return !nearOnset(onsets, note.onsetStep, reach); });
 }
 
 // A short note where no onset is, is the flicker of a partial.
@@ -396,7 +380,8 @@ class CoveredVoices {
 public:
     CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
         : notes_(notes), reach_(coveredEndSeconds / stepSeconds), before_(coveredBeforeSeconds / stepSeconds),
-          after_(coveredAfterSeconds / stepSeconds), usualVoices_(usualVoices()) {}
+          after_(coveredAfterSeconds / stepSeconds), short_(coveredShortSeconds / stepSeconds),
+          usualVoices_(usualVoices()) {}
 
     // Notes covered as they went on.
     void carry() {
@@ -429,7 +414,7 @@ public:
                 return std::fabs(n.onsetStep - onset) <= before_;
             });
             if (missingVoices(onset) - addedHere <= 0) continue;
-            for (int interval : {12, 19, 24}) {
+            for (int interval : lowPartialIntervals) {
                 const int key = low.key + interval;
                 if (sounds(notes_, key, onset) || sounds(added, key, onset) || !voiceEndedNear(key, onset)) continue;
                 TrackedNote voice = low;
@@ -445,20 +430,18 @@ public:
     // A short note that begins where more notes sound than usually do, an
     // octave, a twelfth or two octaves above a sounding note, is the low
     // note's partial standing out at a change of the chord.
-    void dropShortOvertones(double stepSeconds) {
-        const double shortSteps = coveredShortSeconds / stepSeconds;
+    void dropShortOvertones() {
         std::vector<bool> dropped(notes_.size(), false);
         for (std::size_t i = 0; i < notes_.size(); ++i) {
             const TrackedNote& n = notes_[i];
-            if (n.lastStep + 1 - n.onsetStep >= shortSteps) continue;
+            if (n.lastStep + 1 - n.onsetStep >= short_) continue;
             const double at = n.onsetStep + before_;
             long sounding = 0;
             for (std::size_t j = 0; j < notes_.size(); ++j)
                 if (!dropped[j] && notes_[j].onsetStep <= at && notes_[j].lastStep >= at) ++sounding;
             if (sounding <= usualVoices_) continue;
             const bool overtone = std::any_of(notes_.begin(), notes_.end(), [&](const TrackedNote& low) {
-                const int interval = n.key - low.key;
-                return (interval == 12 || interval == 19 || interval == 24) && low.onsetStep <= at && low.lastStep >= at;
+                return isLowPartialInterval(n.key - low.key) && low.onsetStep <= at && low.lastStep >= at;
             });
             if (overtone) dropped[i] = true;
         }
@@ -516,6 +499,7 @@ private:
     double reach_;
     double before_;
     double after_;
+    double short_;
     long usualVoices_;
 };
 
@@ -540,6 +524,6 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     CoveredVoices covered(tracked, stepSeconds);
     covered.carry();
     covered.add();
-    covered.dropShortOvertones(stepSeconds);
+    covered.dropShortOvertones();
     return tracked;
 }

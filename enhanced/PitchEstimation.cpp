@@ -158,9 +158,8 @@ void PitchEstimator::indexPeaks(const std::vector<float>& magnitudes) {
 }
 
 // Whether the candidate's fundamental reaches its share of the strongest of
-// its first partials; amplitudes receives its partials.
-bool PitchEstimator::fundamentalSounds(std::size_t candidate, float* amplitudes) const {
-    salience(candidate, amplitudes);
+// its first partials (amplitudes).
+bool PitchEstimator::fundamentalSounds(std::size_t candidate, const float* amplitudes) const {
     const std::size_t count = std::min<std::size_t>(harmonics_[candidate].size(), fundamentalPartials);
     const float strongest = *std::max_element(amplitudes, amplitudes + count);
     return amplitudes[0] >= furtherFundamentalShare * strongest;
@@ -214,6 +213,7 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         best = lowerOctaveIfItSounds(best, bestSalience);
         best = upperOctaveIfOnlyItSounds(best, bestSalience);
         if (round == 0) first = bestSalience;
+        salience(best, amplitudes);
         // What is left of a found pitch's overtones must stand out more
         // than an unrelated pitch to count as a note of its own.
         const bool overtone = std::any_of(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
@@ -227,14 +227,12 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         }
         if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
             if (!overtone) return;
-            salience(best, amplitudes);
             removeSound(magnitudes, best, amplitudes);
             continue;
         }
         float& strength = strengths[candidates_.keys[best] - candidates_.lowestKey];
         strength = std::max(strength, bestSalience);
         found.push_back(best);
-        salience(best, amplitudes);
         removeSound(magnitudes, best, amplitudes);
     }
 }

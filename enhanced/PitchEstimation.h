@@ -49,7 +49,7 @@ private:
     float salience(std::size_t candidate, float* amplitudes) const;
     std::size_t lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
-    bool fundamentalSounds(std::size_t candidate, float* amplitudes) const;
+    bool fundamentalSounds(std::size_t candidate, const float* amplitudes) const;
     // Notes in changed_ where the magnitudes changed.
     void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);
     void indexPeaks(const std::vector<float>& magnitudes);

@@ -130,24 +130,9 @@ bool isRepeat(const PartialChange& change, bool noteBegins) {
 // no sign of being played again, is the same note: it only lost some
 // frames to the voices that moved around it.
 void joinHeldRestarts(std::vector<TrackedNote>& notes, KeyProbes& probes, double stepSeconds) {
-    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
-        return a.key != b.key ? a.key < b.key : a.onsetStep < b.onsetStep;
+    joinRestarts(notes, heldRestartSeconds / stepSeconds, [&](const TrackedNote& note) {
+        return !isRepeat(changeAt(probes.of(note.key), note.onsetStep * stepSeconds), true);
     });
-    const double gapSteps = heldRestartSeconds / stepSeconds;
-    std::vector<TrackedNote> joined;
-    for (const TrackedNote& note : notes) {
-        if (!joined.empty()) {
-            TrackedNote& before = joined.back();
-            if (before.key == note.key && note.firstStep <= before.lastStep + 1 + gapSteps &&
-                !isRepeat(changeAt(probes.of(note.key), note.onsetStep * stepSeconds), true)) {
-                before.lastStep = std::max(before.lastStep, note.lastStep);
-                before.peak = std::max(before.peak, note.peak);
-                continue;
-            }
-        }
-        joined.push_back(note);
-    }
-    notes = std::move(joined);
 }
 
 } // namespace
@@ -157,19 +142,19 @@ void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<doubl
     if (signal.sampleRate == 0 || hop == 0) return;
     const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
     KeyProbes probes(signal);
+    joinHeldRestarts(notes, probes, stepSeconds);
     // Onsets where some note begins: a chord change, not the breath or
     // vibrato of a held note. A note that begins an octave, a twelfth or
     // two octaves above a note sounding on through the onset is more
     // likely that note's partial than a new voice, and marks no change.
     const double near = repeatStartReachSeconds / stepSeconds;
-    joinHeldRestarts(notes, probes, stepSeconds);
     std::map<int, std::vector<const TrackedNote*>> byKey; // each key's notes by onset
     for (const TrackedNote& note : notes) byKey[note.key].push_back(&note);
     for (auto& [key, keyNotes] : byKey)
         std::sort(keyNotes.begin(), keyNotes.end(),
                   [](const TrackedNote* a, const TrackedNote* b) { return a->onsetStep < b->onsetStep; });
     const auto isPartialOfHeld = [&](const TrackedNote& begun) {
-        for (int interval : {12, 19, 24}) {
+        for (int interval : lowPartialIntervals) {
             const auto found = byKey.find(begun.key - interval);
             if (found == byKey.end()) continue;
             const std::vector<const TrackedNote*>& lower = found->second;

@@ -15,10 +15,6 @@ std::mutex planning;
 
 constexpr double pi = 3.14159265358979323846;
 
-} // namespace
-
-namespace {
-
 // Whether n has no prime factor above 7: the transform of such a length
 // runs on the library's fast building blocks (a factor such as 23 would not).
 bool isSmooth(std::uint32_t n) {
