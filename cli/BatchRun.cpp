@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "cli/OutputPlan.h"
+#include "input/RecordingInput.h"
 #include "output/FileWriting.h"
 #include "output/MidiOutput.h"
 #include "output/NotesOutput.h"
 #include "output/PictureOutput.h"
-#include "wave/WaveFile.h"
 
 namespace {
 
@@ -31,7 +31,13 @@ struct InputFailure {
     std::string reason;
 };
 
+void writeToStandardOutput(const std::string& bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (std::fflush(stdout) != 0 || !written) throw InputFailure{"MIDI se nepodarilo zapsat na standardni vystup"};
+}
+
 void writeOrFail(const std::string& path, const std::string& bytes, const std::string& input, const char* what) {
+    if (path == standardOutputName) return writeToStandardOutput(bytes);
     const FileWriteResult result = writeFileReplacing(path, bytes, input);
     if (result.failure == FileWriteResult::Failure::wouldReplaceInput)
         throw InputFailure{std::string("Soubor ") + what + " " + path + " by prepsal vstupni nahravku, proto se nevytvoril"};
@@ -40,27 +46,32 @@ void writeOrFail(const std::string& path, const std::string& bytes, const std::s
                            writeFailureReason(result)};
 }
 
-Transcription transcribeInput(const std::string& input, const TranscriptionSettings& settings,
-                              std::vector<std::string>& lines) {
-    WaveFile wave;
-    std::ostringstream warnings;
+// The enhanced analysis hears every channel and every bit; the exact one
+// reads the first channel's 16-bit values, as the dialogue does.
+InputRequest inputRequest(const CommandOptions& options) {
+    const bool enhanced = options.settings.method == AnalysisMethod::enhanced;
+    return InputRequest{options.channel.value_or(enhanced ? ChannelChoice::mix() : ChannelChoice{}), enhanced};
+}
+
+Transcription transcribeInput(const std::string& input, const CommandOptions& options, std::vector<std::string>& lines) {
+    LoadedRecording recording;
+    const InputRequest request = inputRequest(options);
     try {
-        wave.load(input, warnings);
+        loadRecording(input, request, recording);
     } catch (const std::runtime_error& failure) {
         throw InputFailure{failure.what()};
     }
-    std::istringstream warningLines(warnings.str());
-    for (std::string line; std::getline(warningLines, line);)
-        if (!line.empty()) lines.push_back(line);
-    if (const std::string problem = transcriptionSettingsProblem(wave, settings); !problem.empty())
+    lines.insert(lines.end(), recording.warnings.begin(), recording.warnings.end());
+    if (const std::string problem = transcriptionSettingsProblem(recording.wave, options.settings); !problem.empty())
         throw InputFailure{problem};
-    return transcribe(wave, settings);
+    if (request.fullPrecision) return transcribe(recording.signal, options.settings);
+    return transcribe(recording.wave, options.settings);
 }
 
 InputResult processInput(const std::string& input, const OutputPaths& paths, const CommandOptions& options) {
     InputResult result;
     try {
-        const Transcription transcription = transcribeInput(input, options.settings, result.lines);
+        const Transcription transcription = transcribeInput(input, options, result.lines);
         writeOrFail(paths.midi, midiFileBytes(transcription), input, "MIDI");
         if (!paths.notes.empty()) {
             const NotesSource source{input, paths.midi, options.settings};

@@ -1,10 +1,14 @@
 #include "cli/CommandLine.h"
 
 #include <iostream>
+#include <optional>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/BatchRun.h"
+#include "cli/OutputPlan.h"
 #include "cli/Options.h"
 
 namespace {
@@ -16,19 +20,28 @@ struct WordChoices {
     std::string method = "classic";
     std::string notes;
     std::string plot;
+    std::string channel;
     bool versionAsked = false;
 };
+
+// "mix" or a channel number from 1.
+std::optional<ChannelChoice> channelChoice(const std::string& word) {
+    if (word == "mix") return ChannelChoice::mix();
+    return ChannelChoice{std::stoi(word)};
+}
 
 void applyChoices(const WordChoices& choices, CommandOptions& options) {
     options.settings.method = choices.method == "enhanced" ? AnalysisMethod::enhanced : AnalysisMethod::classic;
     if (!choices.notes.empty()) options.notes = choices.notes == "json" ? NotesFormat::json : NotesFormat::csv;
     if (!choices.plot.empty()) options.plot = choices.plot == "png" ? PictureFormat::png : PictureFormat::svg;
+    if (!choices.channel.empty()) options.channel = channelChoice(choices.channel);
 }
 
 void describeOptions(CLI::App& app, CommandOptions& options, WordChoices& choices) {
     app.add_option("-o,--output", options.output,
-                   "one input: the MIDI file to write; several inputs: a folder (made if missing) that "
-                   "receives INPUT-stem.mid for each. Default: beside each input");
+                   "one input: the MIDI file to write ('-': standard output); several inputs: a folder (made if "
+                   "missing) that receives INPUT-stem.mid for each. Default: beside each input; standard output "
+                   "for standard input");
     app.add_option("--min", options.settings.minFrequency, "lowest frequency of the grid, Hz")
         ->capture_default_str();
     app.add_option("--max", options.settings.maxFrequency, "highest frequency, Hz")->capture_default_str();
@@ -44,17 +57,30 @@ void describeOptions(CLI::App& app, CommandOptions& options, WordChoices& choice
         ->check(CLI::IsMember({"json", "csv"}));
     app.add_option("--plot", choices.plot, "also write a picture, png or svg, beside each MIDI (stem.png, stem.svg)")
         ->check(CLI::IsMember({"png", "svg"}));
+    app.add_option("--channel", choices.channel,
+                   "channel to analyse: a number from 1, or mix (the mean of all). Default: mix for the "
+                   "enhanced analysis, 1 for the classic one")
+        ->check(CLI::IsMember({"mix"}) | CLI::Range(1, 65535));
     app.add_option("-j,--jobs", options.jobs, "recordings transcribed at once (default: the number of cores)")
         ->check(CLI::PositiveNumber);
     app.add_flag("-q,--quiet", options.quiet, "no progress output");
-    app.add_option("inputs", options.inputs, "WAVE recordings to transcribe")->required();
+    app.add_option("inputs", options.inputs,
+                   "recordings to transcribe: WAVE, FLAC, Ogg Vorbis, Opus, MP3, AIFF, W64, RF64, CAF and the "
+                   "other formats of libsndfile; '-' reads standard input")
+        ->required();
     app.add_flag("--version", choices.versionAsked, "print the version and exit");
+}
+
+int usageError(const std::string& text) {
+    std::cerr << "wav2midi: " << text << "\n"
+              << "Run 'wav2midi --help' for the options." << std::endl;
+    return 2;
 }
 
 } // namespace
 
 int runCommandLine(int argc, char** argv) {
-    CLI::App app("Transcribes WAVE recordings into Standard MIDI Files. Without arguments the program "
+    CLI::App app("Transcribes recordings into Standard MIDI Files. Without arguments the program "
                  "starts its Czech dialogue.",
                  "wav2midi");
     CommandOptions options;
@@ -83,5 +109,8 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
     applyChoices(choices, options);
+    if (const std::string problem = outputPlanProblem(options); !problem.empty()) return usageError(problem);
+    if (planOutputs(options).front().midi == standardOutputName && ::isatty(STDOUT_FILENO))
+        return usageError("standard output is a terminal: redirect it or give -o FILE.mid");
     return runBatch(options, std::cerr);
 }

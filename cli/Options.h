@@ -6,6 +6,7 @@
 
 #include "core/Transcription.h"
 #include "output/PictureOutput.h"
+#include "wave/SampleConversion.h"
 
 enum class NotesFormat { json, csv };
 
@@ -16,9 +17,15 @@ struct CommandOptions {
     TranscriptionSettings settings;
     std::optional<NotesFormat> notes;
     std::optional<PictureFormat> plot;
+    // Which channel is analysed; unset: the mix for the enhanced analysis,
+    // the first channel for the exact one (as the dialogue reads it).
+    std::optional<ChannelChoice> channel;
     unsigned jobs = 0;                  // 0: the number of cores
     bool quiet = false;
 };
+
+// The name that stands for standard output as an output.
+inline constexpr const char* standardOutputName = "-";
 
 // Where one input's files go.
 struct OutputPaths {

@@ -83,17 +83,18 @@ StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& c
 
 } // namespace
 
-Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSettings& settings) {
+Transcription enhancedTranscription(const AudioSignal& recording, const TranscriptionSettings& settings) {
     Transcription transcription;
     transcription.method = AnalysisMethod::enhanced;
     transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0};
-    transcription.sampleRate = wave.sampleRate;
-    const double rate = static_cast<double>(wave.sampleRate);
-    transcription.seconds = wave.sampleRate == 0 ? 0.0 : wave.sampleCount / rate;
-    transcription.loudestSample = loudestSample(wave);
+    transcription.sampleRate = recording.sampleRate;
+    const double rate = static_cast<double>(recording.sampleRate);
+    const auto sampleCount = static_cast<std::uint32_t>(recording.samples.size());
+    transcription.seconds = recording.sampleRate == 0 ? 0.0 : sampleCount / rate;
+    transcription.loudestSample = loudestSample(recording);
 
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
-    const DecimatedSignal signal = decimate(wave.samples, wave.sampleCount, wave.sampleRate, enhanced::analysisRate);
+    const DecimatedSignal signal = decimate(recording.samples, recording.sampleRate, enhanced::analysisRate);
     const double analysedRate = signal.sampleRate;
     const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * analysedRate)));
     const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());
@@ -116,7 +117,7 @@ Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSet
         note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds);
         // Never before its start, whatever the tracking did.
         note.endSeconds = std::max((found.lastStep + 1) * stepSeconds, note.startSeconds + stepSeconds);
-        note.onsetSample = static_cast<std::uint32_t>(std::min<double>(wave.sampleCount, std::round(note.startSeconds * rate)));
+        note.onsetSample = static_cast<std::uint32_t>(std::min<double>(sampleCount, std::round(note.startSeconds * rate)));
         note.startTick = static_cast<std::uint32_t>(std::lround(note.startSeconds * ticksPerSecond));
         const auto endTick = static_cast<std::uint32_t>(std::lround(note.endSeconds * ticksPerSecond));
         note.durationTicks = endTick > note.startTick ? endTick - note.startTick : 1;

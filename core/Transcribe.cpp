@@ -7,6 +7,7 @@
 #include "core/ClassicTranscription.h"
 #include "core/EnhancedTranscription.h"
 #include "core/Transcription.h"
+#include "wave/AudioSignal.h"
 #include "wave/WaveFile.h"
 
 std::string transcriptionSettingsProblem(const WaveFile& wave, const TranscriptionSettings& settings) {
@@ -16,7 +17,21 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 }
 
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings) {
-    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(wave, settings);
+    if (settings.method == AnalysisMethod::classic) return classicTranscription(wave, settings);
+    AudioSignal recording{wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)),
+                          std::vector<float>(wave.samples.begin(), wave.samples.begin() + wave.sampleCount)};
+    return enhancedTranscription(recording, settings);
+}
+
+Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings) {
+    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(recording, settings);
+    WaveFile wave;
+    wave.sampleRate = recording.sampleRate;
+    wave.channels = 1;
+    wave.samples.reserve(recording.samples.size());
+    for (float value : recording.samples)
+        wave.samples.push_back(static_cast<std::int16_t>(std::clamp(std::round(value), -32768.0f, 32767.0f)));
+    wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
     return classicTranscription(wave, settings);
 }
 
@@ -24,6 +39,12 @@ int loudestSample(const WaveFile& wave) {
     int loudest = 0;
     for (std::uint32_t i = 0; i < wave.sampleCount; ++i) loudest = std::max(loudest, std::abs(int{wave.samples[i]}));
     return loudest;
+}
+
+int loudestSample(const AudioSignal& recording) {
+    float loudest = 0.0f;
+    for (float value : recording.samples) loudest = std::max(loudest, std::abs(value));
+    return static_cast<int>(std::lround(std::min(loudest, 32768.0f)));
 }
 
 double keyFrequency(int key) {

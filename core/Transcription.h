@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+struct AudioSignal;
 struct WaveFile;
 
 // Which analysis turns the recording into notes.
@@ -74,9 +75,14 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 // The one entry of both front-ends: the notes of a loaded recording.
 // Throws std::bad_alloc when the memory does not suffice.
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings);
+// The same for a recording read at full precision (see AudioSignal), as
+// the enhanced analysis hears it best; the exact analysis gets its values
+// rounded to 16 bits.
+Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings);
 
 // The largest |sample| of a recording, in 16-bit units.
 int loudestSample(const WaveFile& wave);
+int loudestSample(const AudioSignal& recording);
 
 // Scientific name of a MIDI key, such as "G3" for 55 or "C#4" for 61.
 std::string keyName(int key);

@@ -31,13 +31,13 @@ std::vector<float> lowPass(int factor) {
     return taps;
 }
 
-// Outputs made from one block of input converted to floats: the block stays
-// in the processor's cache.
+// Outputs made from one block of input: the block stays in the processor's
+// cache.
 constexpr std::uint32_t outputsPerBlock = 4096;
 
 // Samples first .. end - 1 as floats, zeros beyond the recording's ends.
-void convertBlock(const std::vector<std::int16_t>& samples, std::uint32_t count, std::int64_t first, std::int64_t end,
-                  std::vector<float>& block) {
+void copyBlock(const std::vector<float>& samples, std::int64_t first, std::int64_t end, std::vector<float>& block) {
+    const auto count = static_cast<std::int64_t>(samples.size());
     block.assign(static_cast<std::size_t>(end - first), 0.0f);
     const std::int64_t from = std::max<std::int64_t>(0, first);
     const std::int64_t to = std::min<std::int64_t>(count, end);
@@ -47,13 +47,13 @@ void convertBlock(const std::vector<std::int16_t>& samples, std::uint32_t count,
 
 } // namespace
 
-DecimatedSignal decimate(const std::vector<std::int16_t>& samples, std::uint32_t count, std::uint32_t sampleRate,
-                         double minimumRate) {
+DecimatedSignal decimate(const std::vector<float>& samples, std::uint32_t sampleRate, double minimumRate) {
+    const auto count = static_cast<std::uint32_t>(samples.size());
     const int factor = std::max(1, static_cast<int>(std::floor(sampleRate / minimumRate)));
     DecimatedSignal result;
     result.sampleRate = sampleRate / static_cast<std::uint32_t>(factor);
     if (factor == 1) {
-        result.samples.assign(samples.begin(), samples.begin() + count);
+        result.samples = samples;
         return result;
     }
     const std::int64_t half = tapsPerSide * factor;
@@ -64,7 +64,7 @@ DecimatedSignal decimate(const std::vector<std::int16_t>& samples, std::uint32_t
         std::vector<float> input;
         for (std::uint32_t first = shareFirst; first < shareLast; first += outputsPerBlock) {
             const std::uint32_t last = std::min(shareLast, first + outputsPerBlock);
-            convertBlock(samples, count, static_cast<std::int64_t>(first) * factor - half,
+            copyBlock(samples, static_cast<std::int64_t>(first) * factor - half,
                          static_cast<std::int64_t>(last - 1) * factor + static_cast<std::int64_t>(taps.size()) - half,
                          input);
             enhanced::filterAndKeep(input.data(), taps.data(), taps.size(), static_cast<std::size_t>(factor),

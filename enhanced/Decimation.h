@@ -13,5 +13,4 @@ struct DecimatedSignal {
 
 // The largest factor that keeps the rate at or above minimumRate (1 keeps
 // the recording as it is).
-DecimatedSignal decimate(const std::vector<std::int16_t>& samples, std::uint32_t count, std::uint32_t sampleRate,
-                         double minimumRate);
+DecimatedSignal decimate(const std::vector<float>& samples, std::uint32_t sampleRate, double minimumRate);

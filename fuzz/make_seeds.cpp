@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sndfile.h>
 
 #include "support/WaveBytes.h"
 
@@ -77,6 +80,40 @@ void transcriptionSeeds(const std::filesystem::path& folder) {
     write(folder, "enhanced.bin", le16(36100) + le16(90) + std::string("\x40\x0B\x33\x01", 4) + pcm16(tone(4000)));
 }
 
+// Short tones in the formats libsndfile writes, each behind the byte that
+// asks for the mix at full precision.
+void soundFileSeeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::vector<std::int16_t> samples = tone(2000);
+    const std::vector<short> stereo = [&] {
+        std::vector<short> frames;
+        for (std::int16_t s : samples) frames.insert(frames.end(), {s, static_cast<short>(-s)});
+        return frames;
+    }();
+    const struct {
+        const char* name;
+        int format;
+    } formats[] = {{"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                   {"tone.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},   {"tone.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                   {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},  {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+                   {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW}};
+    for (const auto& format : formats) {
+        const std::filesystem::path path = folder / (std::string(format.name) + ".raw");
+        SF_INFO info{};
+        info.samplerate = 16000;
+        info.channels = 2;
+        info.format = format.format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!file) continue;
+        sf_writef_short(file, stereo.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::filesystem::remove(path);
+        write(folder, format.name, "\x80" + bytes.substr(0, 6000));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,5 +126,6 @@ int main(int argc, char** argv) {
     parameterSeeds(folder / "parameter_file");
     dialogueSeeds(folder / "dialogue");
     transcriptionSeeds(folder / "transcription");
+    soundFileSeeds(folder / "sound_file");
     return 0;
 }

@@ -18,6 +18,9 @@ public:
     virtual bool failed() const = 0;
     // Bytes not yet read, when the source can tell (a pipe cannot).
     virtual std::optional<std::uint64_t> remaining() = 0;
+    // Goes to the byte at offset from the start; false when the source
+    // cannot go back (a pipe).
+    virtual bool seek(std::uint64_t offset) = 0;
 };
 
 class FileSource : public ByteSource {
@@ -26,6 +29,7 @@ public:
     std::size_t read(unsigned char* target, std::size_t count) override;
     bool failed() const override { return std::ferror(file_) != 0; }
     std::optional<std::uint64_t> remaining() override;
+    bool seek(std::uint64_t offset) override;
 
 private:
     std::FILE* file_;
@@ -37,6 +41,7 @@ public:
     std::size_t read(unsigned char* target, std::size_t count) override;
     bool failed() const override { return false; }
     std::optional<std::uint64_t> remaining() override { return bytes_.size() - position_; }
+    bool seek(std::uint64_t offset) override;
 
 private:
     std::string_view bytes_;
@@ -53,8 +58,24 @@ public:
     // Next byte, or -1 at the end (or on an error).
     int next() {
         if (position_ == filled_ && !refill()) return -1;
+        ++offset_;
         return buffer_[position_++];
     }
+
+    // The next byte without taking it, or -1 at the end.
+    int peek() {
+        if (position_ == filled_ && !refill()) return -1;
+        return buffer_[position_];
+    }
+
+    // Passes over up to count bytes; returns how many were there.
+    std::uint64_t skip(std::uint64_t count);
+
+    // Bytes taken from the source so far.
+    std::uint64_t offset() const { return offset_; }
+
+    // Goes back (or on) to offset; false when the source cannot.
+    bool seek(std::uint64_t offset);
 
     // Copies up to count bytes; returns how many were there.
     std::size_t read(unsigned char* target, std::size_t count);
@@ -81,6 +102,8 @@ public:
     }
 
 private:
+    std::size_t readUncounted(unsigned char* target, std::size_t count);
+
     bool refill() {
         filled_ = source_.read(buffer_.data(), buffer_.size());
         position_ = 0;
@@ -91,4 +114,5 @@ private:
     std::vector<unsigned char> buffer_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
+    std::uint64_t offset_ = 0; // of the next byte handed out
 };

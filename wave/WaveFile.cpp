@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "wave/ByteReader.h"
 #include "wave/HugePages.h"
@@ -44,7 +45,8 @@ void readIdentifier(ByteReader& reader, char (&id)[5]) {
     reader.read(reinterpret_cast<unsigned char*>(id), 4);
 }
 
-// Passes over bytes until the last four read spell identifier.
+// Passes over bytes until the last four read spell identifier, the way
+// older readers found their chunks.
 bool findIdentifier(ByteReader& reader, const char* identifier) {
     std::uint32_t window = 0;
     const std::uint32_t wanted = static_cast<unsigned char>(identifier[0]) << 24 |
@@ -59,6 +61,54 @@ bool findIdentifier(ByteReader& reader, const char* identifier) {
     return false;
 }
 
+// Chunk identifiers are four printable ASCII characters.
+bool plausibleIdentifier(const unsigned char* id) {
+    return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Where a chunk's size field begins, found by walking or by searching.
+enum class ChunkSearch { found, missing };
+
+// Walks the chunks from the reader's place after passing over skipFirst
+// bytes, to the chunk named identifier, and leaves the reader at its size
+// field. Other chunks are passed over by their sizes, with the pad byte
+// after an odd size when the writer wrote it (a zero byte), so that the
+// letters of an identifier inside a comment or a list are never taken for
+// the chunk. Where the walk meets bytes that are no chunk header, or a
+// size past the end of the file (a damaged header), the bytes from the
+// walk's start are searched for the identifier instead, as older readers
+// did, when the source can go back there.
+ChunkSearch findChunk(ByteReader& reader, const char* identifier, std::uint64_t skipFirst = 0) {
+    const std::uint64_t start = reader.offset();
+    const auto searchInstead = [&] {
+        reader.seek(start);
+        return findIdentifier(reader, identifier) ? ChunkSearch::found : ChunkSearch::missing;
+    };
+    if (skipFirst > 0) {
+        const std::optional<std::uint64_t> left = reader.remaining();
+        if (left && *left < skipFirst) return searchInstead();
+        reader.skip(skipFirst);
+        if (skipFirst % 2 == 1 && reader.peek() == 0) reader.next();
+    }
+    for (;;) {
+        const std::uint64_t headerStart = reader.offset();
+        unsigned char header[8] = {};
+        const std::size_t got = reader.read(header, 8);
+        if (got < 4) return got == 0 ? ChunkSearch::missing : searchInstead();
+        if (!plausibleIdentifier(header)) return searchInstead();
+        if (std::memcmp(header, identifier, 4) == 0) {
+            reader.seek(headerStart + 4);
+            return ChunkSearch::found;
+        }
+        if (got < 8) return searchInstead();
+        const std::uint32_t size = header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::uint32_t>(header[7]) << 24;
+        const std::optional<std::uint64_t> left = reader.remaining();
+        if (left && *left < size) return searchInstead();
+        if (reader.skip(size) < size) return ChunkSearch::missing;
+        if (size % 2 == 1 && reader.peek() == 0) reader.next();
+    }
+}
+
 // The extensible format names its real format in a GUID after the common
 // fields: cbSize, valid bits, channel mask, then the GUID. Returns the
 // format code the GUID carries, or 0 when it is no standard sub-format.
@@ -70,11 +120,13 @@ std::uint16_t subFormatCode(ByteReader& reader) {
     return static_cast<std::uint16_t>(guid[0] | guid[1] << 8);
 }
 
-// Reads the first channel of up to frames complete frames, in blocks; a frame
-// cut short by the end of the file is not counted. A read error fails.
+// Reads the chosen channel of up to frames complete frames, in blocks; a
+// frame cut short by the end of the file is not counted. A read error fails.
 // expected is how many frames the file seems to hold; it only sizes the block.
-void readFirstChannel(ByteReader& reader, std::vector<std::int16_t>& samples, std::size_t frameBytes,
-                      const SampleEncoding& encoding, std::uint32_t frames, std::uint64_t expected) {
+template <typename Sample>
+void readChannel(ByteReader& reader, std::vector<Sample>& samples, const FrameLayout& layout, ChannelChoice channel,
+                 std::uint32_t frames, std::uint64_t expected) {
+    const std::size_t frameBytes = layout.frameBytes();
     const std::size_t framesPerBlock =
         std::min<std::uint64_t>(std::max<std::uint64_t>(1, expected), std::max<std::size_t>(1, blockBytes / frameBytes));
     std::vector<unsigned char> block(framesPerBlock * frameBytes);
@@ -83,7 +135,10 @@ void readFirstChannel(ByteReader& reader, std::vector<std::int16_t>& samples, st
         const std::size_t wanted = std::min<std::size_t>(framesPerBlock, frames - done);
         const std::size_t got = reader.read(block.data(), wanted * frameBytes) / frameBytes;
         if (samples.size() < done + got) samples.resize(std::max(done + got, std::min<std::size_t>(frames, 2 * samples.size())));
-        convertFirstChannel(block.data(), got, frameBytes, encoding, samples.data() + done);
+        if constexpr (std::is_same_v<Sample, float>)
+            convertToFloat(block.data(), got, layout, channel, samples.data() + done);
+        else
+            convertTo16Bit(block.data(), got, layout, channel, samples.data() + done);
         done += got;
         if (got < wanted) break;
     }
@@ -97,20 +152,33 @@ void WaveFile::load(std::string path) {
     load(path, std::cout);
 }
 
-void WaveFile::load(const std::string& path, std::ostream& warnings) {
+void WaveFile::load(const std::string& path, std::ostream& warnings, ChannelChoice channel) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw std::runtime_error(cannotOpenText);
     FileSource source(file.get());
-    read(source, warnings);
+    read(source, warnings, channel);
 }
 
-void WaveFile::loadBytes(std::string_view bytes, std::ostream& warnings) {
+void WaveFile::loadBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel) {
     MemorySource source(bytes);
-    read(source, warnings);
+    read(source, warnings, channel);
 }
 
-void WaveFile::read(ByteSource& source, std::ostream& warnings) {
-    ByteReader reader(source);
+void WaveFile::loadSignalBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel,
+                          AudioSignal& signal) {
+    MemorySource source(bytes);
+    readSignal(source, warnings, channel, signal);
+}
+
+void WaveFile::loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel,
+                          AudioSignal& signal) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw std::runtime_error(cannotOpenText);
+    FileSource source(file.get());
+    readSignal(source, warnings, channel, signal);
+}
+
+FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, ChannelChoice channel) {
     const auto failIfUnreadable = [&] {
         if (reader.failed()) throw std::runtime_error(readErrorText);
     };
@@ -121,11 +189,12 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     readIdentifier(reader, chunkId);
     if (std::strcmp(chunkId, "WAVE") != 0) throw std::runtime_error(notWaveText);
 
-    if (!findIdentifier(reader, "fmt ")) {
+    if (findChunk(reader, "fmt ") == ChunkSearch::missing) {
         failIfUnreadable();
         throw std::runtime_error(noFormatChunkText);
     }
     bool complete = reader.field(formatChunkSize);
+    const std::uint64_t fieldsStart = reader.offset();
     complete = reader.field(audioFormat) && complete;
     complete = reader.field(channels) && reader.field(sampleRate) && reader.field(byteRate) &&
                reader.field(blockAlign) && reader.field(bitsPerSample) && complete;
@@ -134,22 +203,36 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     auto formatCode = static_cast<std::uint16_t>(audioFormat);
     if (audioFormat == extensibleFormat) {
         formatCode = subFormatCode(reader);
-        if (formatCode == 0) throw std::runtime_error(compressedText);
+        if (formatCode == 0) throw UnsupportedEncoding(compressedText);
     }
     const auto encoding = sampleEncoding(formatCode, static_cast<std::uint16_t>(bitsPerSample));
-    if (const std::string* refusal = std::get_if<std::string>(&encoding)) throw std::runtime_error(*refusal);
+    if (const std::string* refusal = std::get_if<std::string>(&encoding)) throw UnsupportedEncoding(*refusal);
+    if (!channel.isMix() && channel.channel > std::max<int>(1, channels))
+        throw std::runtime_error("Nahravka nema kanal " + std::to_string(channel.channel) + ", ma jich " +
+                                 std::to_string(std::max<int>(1, channels)));
 
-    if (!findIdentifier(reader, "data")) {
+    // The rest of a longer format chunk is passed over by its size.
+    const std::uint64_t fieldsRead = reader.offset() - fieldsStart;
+    const std::uint64_t formatRest = formatChunkSize > fieldsRead ? formatChunkSize - fieldsRead : 0;
+    if (findChunk(reader, "data", formatRest) == ChunkSearch::missing) {
         failIfUnreadable();
         throw std::runtime_error(noDataChunkText);
     }
     if (!reader.field(dataSize)) throw std::runtime_error(truncatedHeaderText);
 
-    // Zero or one channel is one stream; otherwise the first of each frame.
+    // Zero or one channel is one stream; otherwise frames of every channel.
     // The frame is sized by the sample width and the channel count, not by
     // blockAlign, which careless writers get wrong.
-    const SampleEncoding& sample = std::get<SampleEncoding>(encoding);
-    const std::size_t frameBytes = sample.containerBytes * static_cast<std::size_t>(std::max<int>(1, channels));
+    return FrameLayout{std::get<SampleEncoding>(encoding), static_cast<std::size_t>(std::max<int>(1, channels))};
+}
+
+namespace {
+
+// Reads the samples after the data chunk's size field into samples.
+template <typename Sample>
+void readData(ByteReader& reader, std::uint32_t dataSize, const FrameLayout& layout, ChannelChoice channel,
+              std::vector<Sample>& samples) {
+    const std::size_t frameBytes = layout.frameBytes();
     const auto frames = static_cast<std::uint32_t>(dataSize / frameBytes);
     // The header's size is not trusted for the allocation: a damaged file may
     // claim gigabytes, so the storage is what the rest of the file can hold.
@@ -162,9 +245,26 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings) {
     if (available) {
         expected = std::min<std::uint64_t>(frames, *available / frameBytes);
         samples.reserve(expected);
-        preferHugePages(samples.data(), samples.capacity() * sizeof(std::int16_t));
+        preferHugePages(samples.data(), samples.capacity() * sizeof(Sample));
         samples.resize(samples.capacity());
     }
-    readFirstChannel(reader, samples, frameBytes, sample, frames, expected);
+    readChannel(reader, samples, layout, channel, frames, expected);
+}
+
+} // namespace
+
+void WaveFile::read(ByteSource& source, std::ostream& warnings, ChannelChoice channel) {
+    ByteReader reader(source);
+    const FrameLayout layout = readHeader(reader, warnings, channel);
+    readData(reader, dataSize, layout, channel, samples);
     sampleCount = static_cast<std::uint32_t>(samples.size());
+}
+
+void WaveFile::readSignal(ByteSource& source, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal) {
+    ByteReader reader(source);
+    const FrameLayout layout = readHeader(reader, warnings, channel);
+    signal.sampleRate = sampleRate;
+    signal.channels = static_cast<std::uint16_t>(std::max<int>(0, channels));
+    readData(reader, dataSize, layout, channel, signal.samples);
+    sampleCount = static_cast<std::uint32_t>(signal.samples.size());
 }

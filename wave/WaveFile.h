@@ -2,9 +2,19 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "wave/AudioSignal.h"
+#include "wave/SampleConversion.h"
+
+// Thrown when a WAVE file's samples are encoded in a way this reader does
+// not decode (compressed formats, unusual widths); other readers may.
+struct UnsupportedEncoding : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // One loaded recording: the header fields of a RIFF/WAVE file and the signal
 // that the analysis reads, as 16-bit values of the first channel.
@@ -30,11 +40,19 @@ struct WaveFile {
     // Czech text when the file cannot be used; writes "Error: RIFF" to
     // standard output (and goes on) when the file does not start with RIFF.
     void load(std::string path);
-    // The same, with the "Error: RIFF" warning going to warnings.
-    void load(const std::string& path, std::ostream& warnings);
+    // The same, with the "Error: RIFF" warning going to warnings, and the
+    // 16-bit values of the chosen channel (or of the mix of all).
+    void load(const std::string& path, std::ostream& warnings, ChannelChoice channel = {});
     // Reads a recording held in memory, as load reads a file.
-    void loadBytes(std::string_view bytes, std::ostream& warnings);
+    void loadBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel = {});
+    // Reads a recording held in memory at full precision into signal; the
+    // header fields are filled as by load, samples stays empty.
+    void loadSignalBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
+    // The same from the file at path.
+    void loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
 
 private:
-    void read(class ByteSource& source, std::ostream& warnings);
+    FrameLayout readHeader(class ByteReader& reader, std::ostream& warnings, ChannelChoice channel);
+    void read(class ByteSource& source, std::ostream& warnings, ChannelChoice channel);
+    void readSignal(class ByteSource& source, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
 };

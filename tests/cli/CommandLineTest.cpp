@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
+#include <sndfile.h>
 
 #include "support/MidiDecoder.h"
 #include "support/TempDir.h"
@@ -16,6 +17,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Copies a recording into another format with libsndfile, as 16-bit values.
+bool convertSound(const std::string& from, const std::string& to, int format) {
+    SF_INFO info{};
+    SNDFILE* in = sf_open(from.c_str(), SFM_READ, &info);
+    if (!in) return false;
+    std::vector<short> values(static_cast<std::size_t>(info.frames * info.channels));
+    const bool read = sf_readf_short(in, values.data(), info.frames) == info.frames;
+    sf_close(in);
+    SF_INFO written{};
+    written.samplerate = info.samplerate;
+    written.channels = info.channels;
+    written.format = format;
+    SNDFILE* out = sf_open(to.c_str(), SFM_WRITE, &written);
+    if (!out) return false;
+    const bool complete = sf_writef_short(out, values.data(), info.frames) == info.frames;
+    return sf_close(out) == 0 && read && complete;
+}
 
 struct CommandRun {
     std::string output;
@@ -116,8 +135,38 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"UnknownOption", "--bogus a.wav", 2, {}, "--help"},
         OptionCase{"MissingValue", "a.wav --min", 2, {}, "--help"},
         OptionCase{"UnknownNotesFormat", "--notes xml a.wav", 2, {}, "--help"},
-        OptionCase{"NoInput", "-q", 2, {}, "--help"}),
+        OptionCase{"NoInput", "-q", 2, {}, "--help"},
+        OptionCase{"TextIsNoRecording", "a.wav plain", 1, {"a.mid"},
+                   "plain: Soubor neni nahravka, kterou program umi precist: textovy soubor"},
+        OptionCase{"ChannelTheFileLacks", "--channel 2 a.wav", 1, {}, "a.wav: Nahravka nema kanal 2, ma jich 1"},
+        OptionCase{"ChannelZero", "--channel 0 a.wav", 2, {}, "--channel"},
+        OptionCase{"StandardInputTwice", "- -", 2, {}, "only once"},
+        OptionCase{"StandardOutputForSeveral", "-o - a.wav b.wav", 2, {}, "one input only"},
+        OptionCase{"SideFilesOnStandardOutput", "-o - --notes csv a.wav", 2, {}, "--notes and --plot need files"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FLAC copy, standard input and standard output give the MIDI file of
+// the WAVE recording, for both analyses.
+TEST_F(CommandLineTest, ReadsOtherFormatsAndTheStandardStreams) {
+    writeRecording("rec.wav");
+    ASSERT_TRUE(convertSound(dir.file("rec.wav"), dir.file("rec.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    for (const std::string analysis : {"classic", "enhanced"}) {
+        SCOPED_TRACE(analysis);
+        const std::string options = "--analysis " + analysis + " ";
+        ASSERT_EQ(run(options + "-o wave.mid rec.wav").status, 0);
+        const std::string expected = bytes("wave.mid");
+        ASSERT_FALSE(decodeMidi(expected).notes.empty());
+        const CommandRun flac = run(options + "-o flac.mid rec.flac");
+        EXPECT_EQ(flac.status, 0) << flac.errors;
+        EXPECT_EQ(bytes("flac.mid"), expected);
+        for (const char* file : {"rec.wav", "rec.flac"}) {
+            const CommandRun piped = run(options + "-", bytes(file));
+            EXPECT_EQ(piped.status, 0) << piped.errors;
+            EXPECT_EQ(piped.output, expected) << file;
+        }
+        EXPECT_EQ(run(options + "-o - rec.wav").output, expected);
+    }
+}
 
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const CommandRun help = run("--help");

@@ -91,8 +91,17 @@ std::vector<ReadCase> readCases() {
         {"EighteenByteFormatChunk", riff(chunk("fmt ", formatFields(1, 1, 44100, 16) + le16(0)) + data), mono},
         {"JunkAndListChunks",
          riff(chunk("JUNK", std::string(27, 'j')) + fmt16 + chunk("LIST", "INFOISFT" + le32(4) + "tool") + data), mono},
+        // Chunks are walked by their sizes: the letters of an identifier
+        // inside a comment are not the chunk.
         {"DataLettersInsideList",
-         riff(fmt16 + chunk("LIST", "INFOdata" + le32(4) + pcm16({7, 8})) + data), {7, 8}},
+         riff(fmt16 + chunk("LIST", "INFOICMT" + le32(12) + "data" + le32(4) + pcm16({7, 8})) + data), mono},
+        {"FmtLettersInsideJunk", riff(chunk("JUNK", "fmt " + le32(16) + "xxxx") + fmt16 + data), mono},
+        {"OddChunkWithPadByte", riff(fmt16 + chunk("note", "abc") + data), mono},
+        // Damaged headers fall back to searching for the identifier.
+        {"OddChunkWithoutPadByte", riff(fmt16 + "note" + le32(3) + "abc" + data), mono},
+        {"ChunkSizePastTheEnd", riff(fmt16 + "LIST" + le32(0xFFFFFF00u) + "INFO" + data), mono},
+        {"ChunkSizeTooSmall", riff(fmt16 + "LIST" + le32(2) + "INFOISFT" + le32(4) + "tool" + data), mono},
+        {"FormatSizeTooSmall", riff("fmt " + le32(2) + formatFields(1, 1, 44100, 16) + data), mono},
         {"Rifx", riff(fmt16 + data, "WAVE", "RIFX"), mono, "Error: RIFF\n"},
         {"ExtensiblePcm",
          riff(chunk("fmt ", formatFields(0xFFFE, 1, 44100, 16) + extensibleTail(1, 16)) + data), mono},
@@ -142,6 +151,60 @@ TEST_P(WaveReadTest, GivesTheFirstChannelAs16BitValues) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaveReadTest, testing::ValuesIn(readCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A chosen channel or the mix of all, as 16-bit values and at full
+// precision (16-bit units, low bits kept).
+struct ChannelCase {
+    const char* name;
+    std::string bytes;
+    ChannelChoice channel;
+    std::vector<std::int16_t> values;
+    std::vector<float> signal;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+
+class WaveChannelTest : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(WaveChannelTest, GivesTheChosenChannel) {
+    const ChannelCase& c = GetParam();
+    std::ostringstream warnings;
+    WaveFile wave;
+    wave.loadBytes(c.bytes, warnings, c.channel);
+    EXPECT_EQ(wave.samples, c.values);
+    WaveFile header;
+    AudioSignal signal;
+    header.loadSignalBytes(c.bytes, warnings, c.channel, signal);
+    EXPECT_EQ(signal.samples, c.signal);
+    EXPECT_TRUE(header.samples.empty());
+    EXPECT_EQ(header.sampleCount, c.signal.size());
+    EXPECT_EQ(signal.sampleRate, 44100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, WaveChannelTest,
+    testing::Values(
+        ChannelCase{"SecondOfStereo", pcmFile(2, 44100, 16, pcm16({1, -10, 2, 20, 3, 31})), ChannelChoice{2},
+                    {-10, 20, 31}, {-10, 20, 31}},
+        ChannelCase{"MixOfStereo", pcmFile(2, 44100, 16, pcm16({1, -10, 2, 20, 3, 32, -32768, -32768})),
+                    ChannelChoice::mix(), {-5, 11, 18, -32768}, {-4.5f, 11, 17.5f, -32768}},
+        ChannelCase{"MixOfMonoIsTheChannel", pcmFile(1, 44100, 16, pcm16({5, -6})), ChannelChoice::mix(), {5, -6},
+                    {5, -6}},
+        ChannelCase{"ThirdOfFourTwentyFourBit",
+                    pcmFile(4, 44100, 24, std::string("\x80\x00\x00" "\x00\x00\x00" "\x40\x01\x00" "\x00\x00\x00", 12) +
+                                              std::string("\x00\x00\x00" "\x00\x00\x00" "\xC0\xFE\xFF" "\x00\x00\x00", 12)),
+                    ChannelChoice{3}, {1, -2}, {1.25f, -1.25f}},
+        ChannelCase{"EightBitFullPrecision", pcmFile(1, 44100, 8, std::string("\x80\x81\x7F", 3)), ChannelChoice{1},
+                    {0, 256, -256}, {0, 256, -256}},
+        ChannelCase{"FloatBeyondFullScale", riff(formatChunk(3, 1, 32) + chunk("data", floats({0.25, 2.0, -3.0}, 4))),
+                    ChannelChoice{1}, {8192, 32767, -32768}, {8192, 32768, -32768}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaveFile, ChannelBeyondTheFileIsRefused) {
+    std::ostringstream warnings;
+    WaveFile wave;
+    EXPECT_THROW(wave.loadBytes(pcmFile(2, 44100, 16, pcm16({1, 2})), warnings, ChannelChoice{3}), std::runtime_error);
+}
 
 TEST(WaveFile, StoresTheHeaderFields) {
     const TempDir dir;

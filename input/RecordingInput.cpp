@@ -1,0 +1,115 @@
+#include "input/RecordingInput.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "input/FileKind.h"
+#include "input/SoundFileDecoder.h"
+
+namespace {
+
+// Enough of the start to tell WAVE from other forms and to name a file.
+constexpr std::size_t sniffBytes = 64;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string readStandardInput() {
+    std::string bytes;
+    char block[1 << 16];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) bytes.append(block, got);
+    if (std::ferror(stdin)) throw std::runtime_error("Standardni vstup se nepodarilo precist");
+    return bytes;
+}
+
+std::string fileStart(const std::string& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw std::runtime_error("Soubor se vstupní nahrávkou se nepodarilo otevrit");
+    std::string start(sniffBytes, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file.get()));
+    return start;
+}
+
+// A RIFF (or RIFX, which our reader reads with a warning) form "WAVE". RF64
+// and BW64 have the same form but 64-bit sizes: libsndfile reads them.
+bool isWave(std::string_view start) {
+    if (start.size() < 12 || start.substr(8, 4) != "WAVE") return false;
+    const std::string_view magic = start.substr(0, 4);
+    return magic != "RF64" && magic != "BW64";
+}
+
+void readWave(const std::string& input, std::string_view bytes, const InputRequest& request,
+              LoadedRecording& recording) {
+    std::ostringstream warnings;
+    const bool inMemory = input == standardInputName;
+    if (request.fullPrecision) {
+        if (inMemory)
+            recording.wave.loadSignalBytes(bytes, warnings, request.channel, recording.signal);
+        else
+            recording.wave.loadSignal(input, warnings, request.channel, recording.signal);
+    } else if (inMemory) {
+        recording.wave.loadBytes(bytes, warnings, request.channel);
+    } else {
+        recording.wave.load(input, warnings, request.channel);
+    }
+    std::istringstream lines(warnings.str());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) recording.warnings.push_back(line);
+    recording.formatName = "WAVE";
+}
+
+void takeDecoded(DecodedRecording&& decoded, LoadedRecording& recording) {
+    WaveFile& wave = recording.wave;
+    wave.sampleRate = decoded.sampleRate;
+    wave.channels = static_cast<std::int16_t>(decoded.channels);
+    wave.samples = std::move(decoded.samples);
+    recording.signal = std::move(decoded.signal);
+    wave.sampleCount = static_cast<std::uint32_t>(wave.samples.empty() ? recording.signal.samples.size()
+                                                                       : wave.samples.size());
+    recording.formatName = decoded.formatName;
+}
+
+// Why neither reader took the file, naming it when its first bytes tell.
+std::string unreadable(std::string_view start, const std::string& libraryReason) {
+    const std::string kind = fileKind(start);
+    if (!kind.empty()) return "Soubor neni nahravka, kterou program umi precist: " + kind;
+    // Another RIFF form: what our WAVE reader says of it.
+    if (start.substr(0, 4) == "RIFF" || start.substr(0, 4) == "RIFX") return "Nejedna se o soubor WAVE";
+    return "Format nahravky se nepodarilo rozpoznat (libsndfile: " + libraryReason + ")";
+}
+
+} // namespace
+
+void loadRecording(const std::string& input, const InputRequest& request, LoadedRecording& recording) {
+    const bool fromStandardInput = input == standardInputName;
+    const std::string bytes = fromStandardInput ? readStandardInput() : std::string();
+    const std::string start = fromStandardInput ? bytes.substr(0, sniffBytes) : fileStart(input);
+    const DecodeRequest decodeRequest{request.channel, request.fullPrecision};
+    const auto decode = [&] {
+        return fromStandardInput ? decodeSoundBytes(bytes, decodeRequest) : decodeSoundFile(input, decodeRequest);
+    };
+    if (isWave(start)) {
+        try {
+            readWave(input, bytes, request, recording);
+            return;
+        } catch (const UnsupportedEncoding& refusal) {
+            // Compressed WAVE: libsndfile decodes some of these encodings.
+            try {
+                takeDecoded(decode(), recording);
+                return;
+            } catch (const UnknownFormat&) {
+                throw refusal;
+            }
+        }
+    }
+    try {
+        takeDecoded(decode(), recording);
+    } catch (const UnknownFormat& failure) {
+        throw std::runtime_error(unreadable(start, failure.what()));
+    }
+}
