@@ -58,6 +58,29 @@ void sixteenBitFrames(const unsigned char* frames, std::size_t count, std::int16
     }
 }
 
+// 16-bit frames as floats: one channel, or the mean of two (exact in float:
+// the sum of two 16-bit values has 17 bits, and halving it is exact).
+template <std::size_t FrameBytes>
+void sixteenBitFloats(const unsigned char* frames, std::size_t count, float* target) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* sample = frames + i * FrameBytes;
+        target[i] = static_cast<std::int16_t>(sample[0] | sample[1] << 8);
+    }
+}
+
+void sixteenBitStereoMix(const unsigned char* frames, std::size_t count, float* target) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* frame = frames + i * 4;
+        const int left = static_cast<std::int16_t>(frame[0] | frame[1] << 8);
+        const int right = static_cast<std::int16_t>(frame[2] | frame[3] << 8);
+        target[i] = static_cast<float>(left + right) * 0.5f;
+    }
+}
+
+bool sixteenBitInteger(const FrameLayout& layout) {
+    return layout.encoding.kind == SampleEncoding::Kind::integer && layout.encoding.containerBytes == 2;
+}
+
 std::size_t channelOffset(const FrameLayout& layout, ChannelChoice channel) {
     return static_cast<std::size_t>(channel.channel - 1) * layout.encoding.containerBytes;
 }
@@ -90,11 +113,14 @@ void convertToFloat(const unsigned char* frames, std::size_t count, const FrameL
                     float* target) {
     const std::size_t frameBytes = layout.frameBytes();
     if (channel.isMix() && layout.channels > 1) {
+        if (sixteenBitInteger(layout) && layout.channels == 2) return sixteenBitStereoMix(frames, count, target);
         for (std::size_t i = 0; i < count; ++i)
             target[i] = static_cast<float>(mixedValue(frames + i * frameBytes, layout));
         return;
     }
     if (!channel.isMix()) frames += channelOffset(layout, channel);
+    if (sixteenBitInteger(layout) && frameBytes == 2) return sixteenBitFloats<2>(frames, count, target);
+    if (sixteenBitInteger(layout) && frameBytes == 4) return sixteenBitFloats<4>(frames, count, target);
     for (std::size_t i = 0; i < count; ++i)
         target[i] = static_cast<float>(fullValue(frames + i * frameBytes, layout.encoding));
 }
