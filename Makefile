@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure clean
+.PHONY: run test build configure clean install package build-program
 
 configure:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -27,3 +27,20 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Installing as users of a command-line tool expect: the program in
+# PREFIX/bin, its manual page, message catalogues and built-in songs under
+# PREFIX/share. `make package` makes a Debian package (build/wav2midi_*.deb)
+# that `apt install ./build/wav2midi_*.deb` installs.
+PREFIX ?= /usr/local
+
+install: build-program
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build-program
+	cd $(BUILD_DIR) && cpack -G DEB
+
+build-program:
+	tools/ensure-packages run
+	$(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target wav2midi catalogues installed_songs manual

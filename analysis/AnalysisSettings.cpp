@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "analysis/PitchAnalyzer.h"
+#include "text/Text.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -33,40 +34,47 @@ std::string budgetText(double budget) {
     return text.str();
 }
 
+std::string tooCostly(const std::string& measure, double budget) {
+    return text::fill(text::pick("Analyza by byla prilis narocna: {} prekracuje {}",
+                                 N_("the analysis would be too costly: {} exceed {}")),
+                      {measure, budgetText(budget)});
+}
+
 } // namespace
 
 std::string analysisSettingsProblem(const PitchAnalyzer& analyzer, const WaveFile& wave) {
     if (!std::isfinite(analyzer.minFrequency) || !std::isfinite(analyzer.maxFrequency) ||
         !std::isfinite(analyzer.frameSeconds))
-        return "Parametry analyzy musi byt konecna cisla";
-    if (!(analyzer.minFrequency > 0.0)) return "Minimalni frekvence musi byt vetsi nez 0";
+        return text::pick("Parametry analyzy musi byt konecna cisla", N_("the analysis settings must be finite numbers"));
+    if (!(analyzer.minFrequency > 0.0)) return text::pick("Minimalni frekvence musi byt vetsi nez 0", N_("the lowest frequency must be greater than 0"));
     if (analyzer.maxFrequency < analyzer.minFrequency)
-        return "Maximalni frekvence nesmi byt mensi nez minimalni frekvence";
-    if (analyzer.tonesPerOctave < 1) return "Pocet tonu v oktave musi byt alespon 1";
+        return text::pick("Maximalni frekvence nesmi byt mensi nez minimalni frekvence", N_("the highest frequency must not be below the lowest"));
+    if (analyzer.tonesPerOctave < 1) return text::pick("Pocet tonu v oktave musi byt alespon 1", N_("the tones per octave must be at least 1"));
     const double stepRatio = std::pow(2.0, 1.0 / analyzer.tonesPerOctave);
     const double binQuotient = std::log(analyzer.maxFrequency / analyzer.minFrequency) / std::log(stepRatio);
-    if (!(binQuotient < maxBinCount)) return "Frekvencni mrizka by mela prilis mnoho tonu";
+    if (!(binQuotient < maxBinCount)) return text::pick("Frekvencni mrizka by mela prilis mnoho tonu", N_("the frequency grid would have too many tones"));
     const double frameLength = static_cast<double>(wave.sampleRate) * analyzer.frameSeconds;
-    if (!(frameLength >= 2.0)) return "Ramec analyzy musi mit alespon 2 vzorky";
-    if (!(frameLength <= maxFrameLength)) return "Ramec analyzy je prilis dlouhy";
+    if (!(frameLength >= 2.0)) return text::pick("Ramec analyzy musi mit alespon 2 vzorky", N_("the analysis frame must hold at least 2 samples"));
+    if (!(frameLength <= maxFrameLength)) return text::pick("Ramec analyzy je prilis dlouhy", N_("the analysis frame is too long"));
     // Above half the sample rate a bin only meets mirror images of lower
     // tones and would add notes that were never played.
     const double highestHeld = static_cast<double>(wave.sampleRate) / 2.0;
     if (analyzer.maxFrequency > highestHeld) {
-        std::ostringstream text;
-        text << "Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy "
-             << highestHeld << " Hz";
-        return text.str();
+        std::ostringstream hertz;
+        hertz << highestHeld;
+        return text::fill(text::pick("Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy {} Hz",
+                                     N_("the highest frequency must not exceed half the file's sample rate, {} Hz")),
+                          {hertz.str()});
     }
     const double bins = std::floor(binQuotient) + 1.0;
     const double length = std::floor(frameLength);
     const double samples = static_cast<double>(wave.sampleCount);
     const double frames = std::floor(samples / length);
     if (frames > 0 && bins * length > maxKernelValues)
-        return "Analyza by byla prilis narocna: mrizka tonu krat delka ramce prekracuje " + budgetText(maxKernelValues);
+        return tooCostly(text::pick("mrizka tonu krat delka ramce", N_("grid tones times frame length")), maxKernelValues);
     if (bins * samples > maxCorrelationWork)
-        return "Analyza by byla prilis narocna: mrizka tonu krat pocet vzorku prekracuje " + budgetText(maxCorrelationWork);
+        return tooCostly(text::pick("mrizka tonu krat pocet vzorku", N_("grid tones times samples")), maxCorrelationWork);
     if (bins * frames > maxFrameCorrelations)
-        return "Analyza by byla prilis narocna: mrizka tonu krat pocet ramcu prekracuje " + budgetText(maxFrameCorrelations);
+        return tooCostly(text::pick("mrizka tonu krat pocet ramcu", N_("grid tones times frames")), maxFrameCorrelations);
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisConstants.h"
 #include "analysis/PitchAnalyzer.h"
+#include "text/Text.h"
 #include "analysis/WorkSplit.h"
 
 namespace {
@@ -206,8 +207,11 @@ void PitchAnalyzer::extractTones(std::uint32_t frameCount, std::uint32_t frameLe
         });
     }
     if (found > analysis::maxToneEvents)
-        throw AnalysisTooLarge("Analyza by vytvorila prilis mnoho tonu (vice nez " +
-                               std::to_string(analysis::maxToneEvents) + "); zvolte uzsi rozsah nebo mene tonu v oktave");
+        throw AnalysisTooLarge(text::fill(
+            text::pick("Analyza by vytvorila prilis mnoho tonu (vice nez {}); zvolte uzsi rozsah nebo mene tonu v oktave",
+                       N_("the analysis would make too many tones (more than {}); choose a narrower range or fewer "
+                          "tones per octave")),
+            {std::to_string(analysis::maxToneEvents)}));
 
     std::size_t total = 0;
     for (const auto& tones : binTones) total += tones.size();

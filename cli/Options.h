@@ -22,6 +22,7 @@ struct CommandOptions {
     std::optional<ChannelChoice> channel;
     unsigned jobs = 0;                  // 0: the number of cores
     bool quiet = false;
+    bool noClobber = false;             // leave every existing output alone
 };
 
 // The name that stands for standard output as an output.

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisConstants.h"
 #include "analysis/PitchAnalyzer.h"
+#include "text/Text.h"
 #include "midi/MidiWriter.h"
 #include "wave/WaveFile.h"
 
@@ -70,11 +71,14 @@ StrengthMap strengthOf(const PitchAnalyzer& analyzer, double frameSeconds) {
 
 std::string whyNoNotes(const Transcription& transcription, const PitchAnalyzer& analyzer) {
     if (!(static_cast<float>(transcription.loudestSample) > analysis::onsetThreshold))
-        return "nejhlasitejsi vzorek " + std::to_string(transcription.loudestSample) +
-               " nepresahuje uroven " + std::to_string(static_cast<int>(analysis::onsetThreshold)) +
-               ", od ktere zacinaji noty";
-    if (analyzer.toneCount == 0) return "v analyzovanem rozsahu nezaznel zadny dost silny ton";
-    return "zadny ton neskoncil v useku mezi zacatky not";
+        return text::fill(text::pick("nejhlasitejsi vzorek {} nepresahuje uroven {}, od ktere zacinaji noty",
+                                     N_("the loudest sample, {}, stays below the level {} at which notes begin")),
+                          {std::to_string(transcription.loudestSample),
+                           std::to_string(static_cast<int>(analysis::onsetThreshold))});
+    if (analyzer.toneCount == 0)
+        return text::pick("v analyzovanem rozsahu nezaznel zadny dost silny ton",
+                          N_("no tone in the analysed range was strong enough"));
+    return text::pick("zadny ton neskoncil v useku mezi zacatky not", N_("no tone ended between two note starts"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RepeatDetection.h"
 #include "enhanced/Spectrum.h"
+#include "text/Text.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -130,7 +131,9 @@ Transcription enhancedTranscription(const AudioSignal& recording, const Transcri
     }
     transcription.strength = strengthMap(std::move(tracks.strengths), candidates, steps, stepSeconds, strongest);
     if (transcription.notes.empty())
-        transcription.whyNoNotes = transcription.loudestSample == 0 ? "nahravka je ticha"
-                                                                     : "v analyzovanem rozsahu nezaznel zadny ton";
+        transcription.whyNoNotes = transcription.loudestSample == 0
+                                       ? text::pick("nahravka je ticha", N_("the recording is silent"))
+                                       : text::pick("v analyzovanem rozsahu nezaznel zadny ton",
+                                                    N_("no tone sounded in the analysed range"));
     return transcription;
 }

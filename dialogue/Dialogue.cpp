@@ -12,6 +12,7 @@
 #include "dialogue/SongCatalogue.h"
 #include "output/FileWriting.h"
 #include "output/MidiOutput.h"
+#include "install/SharedFiles.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -113,6 +114,16 @@ bool Dialogue::askAnotherSong() {
 
 // Started outside the project folder the catalogue cannot be found; say
 // where it is looked for.
+// The songs lie in the working folder's Databaze_rytmus/ where there is
+// one; otherwise in the installed copy, when the program is installed.
+std::string Dialogue::catalogueFile(const char* path) const {
+    std::error_code error;
+    if (std::filesystem::is_directory(catalogueFolder, error)) return path;
+    const std::string installed = shared::songFolder();
+    if (installed.empty()) return path;
+    return (std::filesystem::path(installed) / std::filesystem::path(path).filename()).string();
+}
+
 void Dialogue::explainCatalogueFolder() {
     std::error_code error;
     if (std::filesystem::is_directory(catalogueFolder, error)) return;
@@ -148,8 +159,8 @@ Dialogue::PassEnd Dialogue::runPass(std::uint32_t choice) {
     const bool fromCatalogue = choice != ownRecordingChoice;
     if (fromCatalogue) {
         const CatalogueSong& song = songCatalogue[choice - 1];
-        wavePath = song.wavePath;
-        parameterPath = song.parameterPath;
+        wavePath = catalogueFile(song.wavePath);
+        parameterPath = catalogueFile(song.parameterPath);
         outputName = song.outputName;
     } else {
         askOwnRecording(settings, wavePath, outputName);

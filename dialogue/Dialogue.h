@@ -27,6 +27,7 @@ private:
     bool askAnotherSong();
     void writeMidi(const std::string& outputName, const std::string& midiBytes, const std::string& wavePath);
     void explainCatalogueFolder();
+    std::string catalogueFile(const char* path) const;
 
     // Writes prompt and reads a T, repeating the prompt while the answer
     // cannot be read as a T.

@@ -9,6 +9,7 @@
 
 #include "input/FileKind.h"
 #include "input/SoundFileDecoder.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ std::string readStandardInput() {
     std::string bytes;
     char block[1 << 16];
     for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) bytes.append(block, got);
-    if (std::ferror(stdin)) throw std::runtime_error("Standardni vstup se nepodarilo precist");
+    if (std::ferror(stdin)) throw std::runtime_error(_("cannot read standard input"));
     return bytes;
 }
 
 std::string fileStart(const std::string& path) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw std::runtime_error("Soubor se vstupní nahrávkou se nepodarilo otevrit");
+    if (!file) throw std::runtime_error(_("cannot open the recording"));
     std::string start(sniffBytes, '\0');
     start.resize(std::fread(start.data(), 1, start.size(), file.get()));
     return start;
@@ -77,10 +78,10 @@ void takeDecoded(DecodedRecording&& decoded, LoadedRecording& recording) {
 // Why neither reader took the file, naming it when its first bytes tell.
 std::string unreadable(std::string_view start, const std::string& libraryReason) {
     const std::string kind = fileKind(start);
-    if (!kind.empty()) return "Soubor neni nahravka, kterou program umi precist: " + kind;
+    if (!kind.empty()) return text::fill(_("not a recording this program reads: {}"), {kind});
     // Another RIFF form: what our WAVE reader says of it.
-    if (start.substr(0, 4) == "RIFF" || start.substr(0, 4) == "RIFX") return "Nejedna se o soubor WAVE";
-    return "Format nahravky se nepodarilo rozpoznat (libsndfile: " + libraryReason + ")";
+    if (start.substr(0, 4) == "RIFF" || start.substr(0, 4) == "RIFX") return _("not a WAVE file");
+    return text::fill(_("unknown recording format (libsndfile: {})"), {libraryReason});
 }
 
 } // namespace

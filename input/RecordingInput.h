@@ -33,6 +33,6 @@ struct LoadedRecording {
 // through our own reader, so that their 16-bit values are those the dialogue
 // reads; every other format, and WAVE encodings our reader refuses (A-law,
 // mu-law, ADPCM ...), through libsndfile. Throws std::runtime_error with one
-// Czech line when neither reads it, naming what the file is when its first
-// bytes tell.
+// line when neither reads it, naming what the file is when its first bytes
+// tell.
 void loadRecording(const std::string& input, const InputRequest& request, LoadedRecording& recording);

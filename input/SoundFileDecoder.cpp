@@ -10,6 +10,8 @@
 
 #include <sndfile.h>
 
+#include "text/Text.h"
+
 static_assert(std::endian::native == std::endian::little,
               "decoded integers are handed to the sample conversion as little-endian bytes");
 
@@ -100,8 +102,8 @@ void readAll(SNDFILE* file, const SF_INFO& info, std::uint64_t fileBytes, const 
             got = sf_readf_int(file, block.data(), framesPerBlock);
         if (got <= 0) break;
         if (target.size() + static_cast<std::uint64_t>(got) > maxFrames)
-            throw std::runtime_error("Nahravka je delsi, nez program umi analyzovat (" + std::to_string(maxFrames) +
-                                     " vzorku)");
+            throw std::runtime_error(text::fill(_("the recording is longer than the program can analyse ({} samples)"),
+                                                {std::to_string(maxFrames)}));
         const std::size_t done = target.size();
         target.resize(done + static_cast<std::size_t>(got));
         const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
@@ -111,17 +113,17 @@ void readAll(SNDFILE* file, const SF_INFO& info, std::uint64_t fileBytes, const 
             convertTo16Bit(bytes, static_cast<std::size_t>(got), layout, channel, target.data() + done);
     }
     if (sf_error(file) != SF_ERR_NO_ERROR)
-        throw std::runtime_error(std::string("Nahravku se nepodarilo dekodovat: ") + sf_strerror(file));
+        throw std::runtime_error(text::fill(_("cannot decode the recording: {}"), {sf_strerror(file)}));
 }
 
 DecodedRecording decode(SNDFILE* opened, const SF_INFO& info, std::uint64_t fileBytes, const DecodeRequest& request) {
     const SoundFile file(opened);
     if (info.channels < 1 || info.channels > maxChannels || info.samplerate < 1)
-        throw std::runtime_error("Nahravka ma nepouzitelnou hlavicku (" + std::to_string(info.channels) + " kanalu, " +
-                                 std::to_string(info.samplerate) + " Hz)");
+        throw std::runtime_error(text::fill(_("the recording's header cannot be used ({} channels, {} Hz)"),
+                                            {std::to_string(info.channels), std::to_string(info.samplerate)}));
     if (!request.channel.isMix() && request.channel.channel > info.channels)
-        throw std::runtime_error("Nahravka nema kanal " + std::to_string(request.channel.channel) + ", ma jich " +
-                                 std::to_string(info.channels));
+        throw std::runtime_error(text::fill(_("the recording has no channel {}; it has {}"),
+                                            {std::to_string(request.channel.channel), std::to_string(info.channels)}));
     DecodedRecording recording;
     recording.sampleRate = static_cast<std::uint32_t>(info.samplerate);
     recording.channels = static_cast<std::uint16_t>(info.channels);

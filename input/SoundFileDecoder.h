@@ -31,8 +31,9 @@ struct DecodedRecording {
 // left-justified 32-bit integers, floating-point and lossy ones as floats,
 // and both go through the same sample conversion as WAVE files, so a FLAC
 // file gives the values its WAVE original gives. Throws std::runtime_error
-// with a Czech text when libsndfile cannot read the bytes or the channel is
-// not there; the text is libsndfile's own reason when it has one.
+// with a translated text when libsndfile cannot decode the bytes or the
+// channel is not there (UnknownFormat, with libsndfile's own reason, when
+// it does not recognise them at all).
 // Thrown when libsndfile does not recognise the bytes as a recording at all.
 struct UnknownFormat : std::runtime_error {
     using std::runtime_error::runtime_error;

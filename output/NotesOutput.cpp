@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/Text.h"
+
 namespace {
 
 const char* methodName(AnalysisMethod method) {
@@ -33,8 +35,8 @@ std::string notesJson(const Transcription& transcription, const NotesSource& sou
                          {"velocity", note.velocity},
                          {"loudness", note.loudness}});
     const nlohmann::ordered_json document = {
-        {"input", source.input},
-        {"midi", source.midi},
+        {"input", text::utf8Escaped(source.input)},
+        {"midi", text::utf8Escaped(source.midi)},
         {"analysis", methodName(transcription.method)},
         {"settings",
          {{"minFrequency", source.settings.minFrequency},

@@ -8,6 +8,8 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include "text/Text.h"
+
 namespace {
 
 constexpr double width = 1200.0;
@@ -189,7 +191,7 @@ void drawTimeAxis(cairo_t* cr, const Axes& axes) {
         std::snprintf(label, sizeof label, "%g", std::round(t / step) * step);
         drawText(cr, label, x, height - bottom + 18, false);
     }
-    drawText(cr, "cas [s]", (left + width - right) / 2, height - 6, false);
+    drawText(cr, _("time [s]"), (left + width - right) / 2, height - 6, false);
 }
 
 void drawPicture(cairo_t* cr, const Transcription& transcription, const std::string& title) {
@@ -208,7 +210,7 @@ void drawPicture(cairo_t* cr, const Transcription& transcription, const std::str
     cairo_set_font_size(cr, 13.0);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     cairo_move_to(cr, left, 20);
-    cairo_show_text(cr, title.c_str());
+    cairo_show_text(cr, text::utf8Escaped(title).c_str());
 }
 
 } // namespace

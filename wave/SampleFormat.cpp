@@ -3,10 +3,17 @@
 #include <array>
 #include <utility>
 
+#include "text/Text.h"
+
 namespace {
 
-const char* const compressedText = "Soubor WAVE musi byt nekomprimovany";
-const char* const whatIsRead = "program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech";
+std::string compressedText() {
+    return text::pick("Soubor WAVE musi byt nekomprimovany", N_("the WAVE file must be uncompressed"));
+}
+std::string whatIsRead() {
+    return text::pick("program cte PCM o 1 az 32 bitech a IEEE float o 32 nebo 64 bitech",
+                      N_("the program reads PCM of 1 to 32 bits and IEEE float of 32 or 64 bits"));
+}
 
 // Compressed formats that users meet in WAVE files, by name.
 constexpr std::array<std::pair<std::uint16_t, const char*>, 8> knownCompressed = {{
@@ -27,16 +34,21 @@ std::variant<SampleEncoding, std::string> sampleEncoding(std::uint16_t formatCod
     const std::string bits = std::to_string(bitsPerSample);
     if (formatCode == waveformat::pcm) {
         if (bitsPerSample < 1 || bitsPerSample > 32)
-            return "Soubor WAVE ma vzorky PCM o " + bits + " bitech; " + whatIsRead;
+            return text::fill(text::pick("Soubor WAVE ma vzorky PCM o {} bitech; {}", N_("the WAVE file has PCM samples of {} bits; {}")),
+                              {bits, whatIsRead()});
         return SampleEncoding{Kind::integer, (bitsPerSample + 7u) / 8u};
     }
     if (formatCode == waveformat::ieeeFloat) {
         if (bitsPerSample != 32 && bitsPerSample != 64)
-            return "Soubor WAVE ma vzorky IEEE float o " + bits + " bitech; " + whatIsRead;
+            return text::fill(text::pick("Soubor WAVE ma vzorky IEEE float o {} bitech; {}",
+                                         N_("the WAVE file has IEEE float samples of {} bits; {}")),
+                              {bits, whatIsRead()});
         return SampleEncoding{Kind::floatingPoint, bitsPerSample / 8u};
     }
     for (const auto& [code, name] : knownCompressed)
         if (code == formatCode)
-            return std::string("Soubor WAVE je komprimovany ve formatu ") + name + "; " + whatIsRead;
-    return std::string(compressedText);
+            return text::fill(text::pick("Soubor WAVE je komprimovany ve formatu {}; {}",
+                                         N_("the WAVE file is compressed as {}; {}")),
+                              {name, whatIsRead()});
+    return compressedText();
 }

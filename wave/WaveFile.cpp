@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "text/Text.h"
 #include "wave/ByteReader.h"
 #include "wave/HugePages.h"
 #include "wave/SampleConversion.h"
@@ -15,15 +16,33 @@
 
 namespace {
 
-const char* const cannotOpenText = "Soubor se vstupní nahrávkou se nepodarilo otevrit";
-const char* const readErrorText = "Soubor WAVE se nepodarilo precist (chyba pri cteni)";
-const char* const notWaveText = "Nejedna se o soubor WAVE";
-const char* const compressedText = "Soubor WAVE musi byt nekomprimovany";
-const char* const noFormatChunkText = "V souboru WAVE chybi blok fmt";
-const char* const noDataChunkText = "V souboru WAVE chybi blok data";
-const char* const truncatedHeaderText = "Soubor WAVE je neuplny";
-const char* const beyondFourGigabytesText =
-    "Soubor WAVE je delsi nez 4 GB; jeho delka se do hlavicky nevejde a program by nacetl jen cast nahravky";
+std::string cannotOpenText() {
+    return text::pick("Soubor se vstupní nahrávkou se nepodarilo otevrit", N_("cannot open the recording"));
+}
+std::string readErrorText() {
+    return text::pick("Soubor WAVE se nepodarilo precist (chyba pri cteni)", N_("cannot read the WAVE file (read error)"));
+}
+std::string notWaveText() {
+    return text::pick("Nejedna se o soubor WAVE", N_("not a WAVE file"));
+}
+std::string compressedText() {
+    return text::pick("Soubor WAVE musi byt nekomprimovany", N_("the WAVE file must be uncompressed"));
+}
+std::string noFormatChunkText() {
+    return text::pick("V souboru WAVE chybi blok fmt", N_("the WAVE file has no fmt chunk"));
+}
+std::string noDataChunkText() {
+    return text::pick("V souboru WAVE chybi blok data", N_("the WAVE file has no data chunk"));
+}
+std::string truncatedHeaderText() {
+    return text::pick("Soubor WAVE je neuplny", N_("the WAVE file is incomplete"));
+}
+std::string beyondFourGigabytesText() {
+    return text::pick("Soubor WAVE je delsi nez 4 GB; jeho delka se do hlavicky nevejde a program by nacetl jen cast "
+                      "nahravky",
+                      N_("the WAVE file is longer than 4 GB; its length does not fit its header, so only a part of "
+                         "the recording would be read"));
+}
 
 constexpr std::int16_t extensibleFormat = -2; // 0xFFFE read as signed 16-bit
 
@@ -142,7 +161,7 @@ void readChannel(ByteReader& reader, std::vector<Sample>& samples, const FrameLa
         done += got;
         if (got < wanted) break;
     }
-    if (reader.failed()) throw std::runtime_error(readErrorText);
+    if (reader.failed()) throw std::runtime_error(readErrorText());
     samples.resize(done);
 }
 
@@ -154,7 +173,7 @@ void WaveFile::load(std::string path) {
 
 void WaveFile::load(const std::string& path, std::ostream& warnings, ChannelChoice channel) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw std::runtime_error(cannotOpenText);
+    if (!file) throw std::runtime_error(cannotOpenText());
     FileSource source(file.get());
     read(source, warnings, channel);
 }
@@ -173,25 +192,25 @@ void WaveFile::loadSignalBytes(std::string_view bytes, std::ostream& warnings, C
 void WaveFile::loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel,
                           AudioSignal& signal) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw std::runtime_error(cannotOpenText);
+    if (!file) throw std::runtime_error(cannotOpenText());
     FileSource source(file.get());
     readSignal(source, warnings, channel, signal);
 }
 
 FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, ChannelChoice channel) {
     const auto failIfUnreadable = [&] {
-        if (reader.failed()) throw std::runtime_error(readErrorText);
+        if (reader.failed()) throw std::runtime_error(readErrorText());
     };
     readIdentifier(reader, chunkId);
     failIfUnreadable();
     if (std::strcmp(chunkId, "RIFF") != 0) warnings << "Error: RIFF" << std::endl;
     reader.field(riffSize);
     readIdentifier(reader, chunkId);
-    if (std::strcmp(chunkId, "WAVE") != 0) throw std::runtime_error(notWaveText);
+    if (std::strcmp(chunkId, "WAVE") != 0) throw std::runtime_error(notWaveText());
 
     if (findChunk(reader, "fmt ") == ChunkSearch::missing) {
         failIfUnreadable();
-        throw std::runtime_error(noFormatChunkText);
+        throw std::runtime_error(noFormatChunkText());
     }
     bool complete = reader.field(formatChunkSize);
     const std::uint64_t fieldsStart = reader.offset();
@@ -199,26 +218,26 @@ FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, Cha
     complete = reader.field(channels) && reader.field(sampleRate) && reader.field(byteRate) &&
                reader.field(blockAlign) && reader.field(bitsPerSample) && complete;
     failIfUnreadable();
-    if (!complete) throw std::runtime_error(truncatedHeaderText);
+    if (!complete) throw std::runtime_error(truncatedHeaderText());
     auto formatCode = static_cast<std::uint16_t>(audioFormat);
     if (audioFormat == extensibleFormat) {
         formatCode = subFormatCode(reader);
-        if (formatCode == 0) throw UnsupportedEncoding(compressedText);
+        if (formatCode == 0) throw UnsupportedEncoding(compressedText());
     }
     const auto encoding = sampleEncoding(formatCode, static_cast<std::uint16_t>(bitsPerSample));
     if (const std::string* refusal = std::get_if<std::string>(&encoding)) throw UnsupportedEncoding(*refusal);
     if (!channel.isMix() && channel.channel > std::max<int>(1, channels))
-        throw std::runtime_error("Nahravka nema kanal " + std::to_string(channel.channel) + ", ma jich " +
-                                 std::to_string(std::max<int>(1, channels)));
+        throw std::runtime_error(text::fill(_("the recording has no channel {}; it has {}"),
+                                            {std::to_string(channel.channel), std::to_string(std::max<int>(1, channels))}));
 
     // The rest of a longer format chunk is passed over by its size.
     const std::uint64_t fieldsRead = reader.offset() - fieldsStart;
     const std::uint64_t formatRest = formatChunkSize > fieldsRead ? formatChunkSize - fieldsRead : 0;
     if (findChunk(reader, "data", formatRest) == ChunkSearch::missing) {
         failIfUnreadable();
-        throw std::runtime_error(noDataChunkText);
+        throw std::runtime_error(noDataChunkText());
     }
-    if (!reader.field(dataSize)) throw std::runtime_error(truncatedHeaderText);
+    if (!reader.field(dataSize)) throw std::runtime_error(truncatedHeaderText());
 
     // Zero or one channel is one stream; otherwise frames of every channel.
     // The frame is sized by the sample width and the channel count, not by
@@ -240,7 +259,7 @@ void readData(ByteReader& reader, std::uint32_t dataSize, const FrameLayout& lay
     // header (writers leave 0xFFFFFFFF or a wrapped size), so such a
     // recording is refused rather than silently cut.
     const auto available = reader.remaining();
-    if (available && *available > 0xFFFFFFFFull) throw std::runtime_error(beyondFourGigabytesText);
+    if (available && *available > 0xFFFFFFFFull) throw std::runtime_error(beyondFourGigabytesText());
     std::uint64_t expected = frames;
     if (available) {
         expected = std::min<std::uint64_t>(frames, *available / frameBytes);

@@ -44,9 +44,13 @@ struct CommandRun {
 
 class CommandLineTest : public testing::Test {
 protected:
-    CommandRun run(const std::string& arguments, const std::string& input = "") {
+    // Runs the command in the test's folder; its messages in English unless
+    // the locale says otherwise.
+    CommandRun run(const std::string& arguments, const std::string& input = "",
+                   const std::string& locale = "LANG=C") {
         dir.write("input.txt", input);
-        const std::string command = "cd '" + dir.path().string() + "' && '" WAV2MIDI_PROGRAM "' " + arguments +
+        const std::string command = "cd '" + dir.path().string() + "' && env LC_ALL= LC_MESSAGES= LANGUAGE= " +
+                                    locale + " '" WAV2MIDI_PROGRAM "' " + arguments +
                                     " < input.txt > output.txt 2> errors.txt";
         const int status = std::system(command.c_str());
         return {readFileBytes(dir.file("output.txt")), readFileBytes(dir.file("errors.txt")),
@@ -76,7 +80,8 @@ TEST_F(CommandLineTest, MidiEqualsTheDialoguesFile) {
     ASSERT_EQ(dialogue.status, 0);
     const CommandRun command = run("--min 80 --max 1000 --tones 24 rec.wav");
     EXPECT_EQ(command.status, 0);
-    EXPECT_EQ(command.errors, "");
+    EXPECT_EQ(command.errors, "rec.wav: wrote rec.mid (" + std::to_string(decodeMidi(bytes("rec.mid")).notes.size()) +
+                                  " notes)\n");
     EXPECT_EQ(command.output, "");
     ASSERT_TRUE(exists("rec.mid"));
     EXPECT_EQ(bytes("rec.mid"), bytes("dialog.mid"));
@@ -100,6 +105,7 @@ TEST_P(OptionTest, WritesTheFilesAndExitsWithItsStatus) {
     writeRecording("b.wav");
     dir.write("broken.wav", "RIFF\x04\x00\x00\x00WAVX");
     dir.write("plain", "not a folder");
+    fs::create_directory(dir.file("folder"));
     const CommandRun result = run(GetParam().arguments);
     EXPECT_EQ(result.status, GetParam().status) << result.errors;
     for (const std::string& name : GetParam().written) EXPECT_TRUE(exists(name)) << name;
@@ -110,39 +116,58 @@ TEST_P(OptionTest, WritesTheFilesAndExitsWithItsStatus) {
     }
     if (GetParam().status == 2) {
         EXPECT_FALSE(exists("a.mid"));
+        EXPECT_FALSE(exists("new"));
+        EXPECT_FALSE(exists("result.mid"));
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 2) << "one line and the hint";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionTest,
     testing::Values(
-        OptionCase{"Defaults", "a.wav", 0, {"a.mid"}, ""},
-        OptionCase{"OutputFile", "-o out.mid a.wav", 0, {"out.mid"}, ""},
+        OptionCase{"Defaults", "a.wav", 0, {"a.mid"}, "a.wav: wrote a.mid ("},
+        OptionCase{"OutputFile", "-o out.mid a.wav", 0, {"out.mid"}, "a.wav: wrote out.mid ("},
         OptionCase{"EachSetting", "--min 100 --max 2000 --tones 36 --frame 0.05 -q a.wav", 0, {"a.mid"}, ""},
         OptionCase{"NotesAndPictureBesideTheMidi", "-o out.mid --notes csv --plot svg a.wav", 0,
-                   {"out.mid", "out.csv", "out.svg"}, ""},
-        OptionCase{"SeveralIntoAFolder", "-o made/here --notes json --plot png a.wav b.wav", 0,
+                   {"out.mid", "out.csv", "out.svg"}, "a.wav: wrote out.mid, out.csv, out.svg ("},
+        OptionCase{"SeveralIntoAFolder", "-q -o made/here --notes json --plot png a.wav b.wav", 0,
                    {"made/here/a.mid", "made/here/b.mid", "made/here/a.json", "made/here/b.png"}, ""},
-        OptionCase{"BrokenInputAmongGoodOnes", "a.wav broken.wav b.wav", 1, {"a.mid", "b.mid"},
-                   "broken.wav: Nejedna se o soubor WAVE"},
-        OptionCase{"MissingInput", "a.wav chybi.wav", 1, {"a.mid"},
-                   "chybi.wav: Soubor se vstupní nahrávkou se nepodarilo otevrit"},
-        OptionCase{"SettingsRefused", "--max 20000 a.wav", 1, {},
-                   "a.wav: Maximalni frekvence nesmi byt vyssi nez polovina vzorkovaci frekvence souboru, tedy 11025 Hz"},
-        OptionCase{"OutputIsTheInput", "-o a.wav a.wav", 1, {}, "by prepsal vstupni nahravku"},
-        OptionCase{"OutputInAMissingFolder", "-o chybi/a.mid a.wav", 1, {}, "slozka neexistuje"},
+        OptionCase{"BrokenInputAmongGoodOnes", "-q a.wav broken.wav b.wav", 1, {"a.mid", "b.mid"},
+                   "broken.wav: not a WAVE file"},
+        OptionCase{"MissingInput", "-q a.wav chybi.wav", 1, {"a.mid"}, "chybi.wav: cannot open the recording"},
+        OptionCase{"SettingsRefusedForTheFile", "--max 20000 a.wav", 1, {},
+                   "a.wav: the highest frequency must not exceed half the file's sample rate, 11025 Hz"},
+        OptionCase{"OutputIsTheInput", "-o a.wav a.wav", 1, {}, "a.wav would replace the input a.wav"},
+        OptionCase{"OutputInAMissingFolder", "-o chybi/a.mid a.wav", 1, {}, "the folder does not exist"},
         OptionCase{"FolderThatCannotBeMade", "-o plain/sub a.wav b.wav", 1, {}, "plain/sub"},
         OptionCase{"UnknownOption", "--bogus a.wav", 2, {}, "--help"},
         OptionCase{"MissingValue", "a.wav --min", 2, {}, "--help"},
         OptionCase{"UnknownNotesFormat", "--notes xml a.wav", 2, {}, "--help"},
-        OptionCase{"NoInput", "-q", 2, {}, "--help"},
-        OptionCase{"TextIsNoRecording", "a.wav plain", 1, {"a.mid"},
-                   "plain: Soubor neni nahravka, kterou program umi precist: textovy soubor"},
-        OptionCase{"ChannelTheFileLacks", "--channel 2 a.wav", 1, {}, "a.wav: Nahravka nema kanal 2, ma jich 1"},
-        OptionCase{"ChannelZero", "--channel 0 a.wav", 2, {}, "--channel"},
+        OptionCase{"NoInput", "-q", 2, {}, "no recording given"},
+        OptionCase{"TextIsNoRecording", "-q a.wav plain", 1, {"a.mid"},
+                   "plain: not a recording this program reads: a text file"},
+        OptionCase{"ChannelTheFileLacks", "--channel 2 a.wav", 1, {}, "a.wav: the recording has no channel 2; it has 1"},
+        OptionCase{"ChannelZero", "--channel 0 a.wav", 2, {}, "--channel 0: a channel is 'mix' or a whole number"},
         OptionCase{"StandardInputTwice", "- -", 2, {}, "only once"},
         OptionCase{"StandardOutputForSeveral", "-o - a.wav b.wav", 2, {}, "one input only"},
-        OptionCase{"SideFilesOnStandardOutput", "-o - --notes csv a.wav", 2, {}, "--notes and --plot need files"}),
+        OptionCase{"SideFilesOnStandardOutput", "-o - --notes csv a.wav", 2, {}, "--notes and --plot need files"},
+        // Settings that can never work are refused once, before anything is
+        // read or made: one line naming the option, its value and the range.
+        OptionCase{"MinAboveMax", "-o new/ --min 1000 --max 100 a.wav b.wav", 2, {},
+                   "wav2midi: --max 100: the highest frequency must be a number from --min (1000 Hz) up\n"},
+        OptionCase{"MinZero", "--min 0 a.wav", 2, {}, "--min 0: the lowest frequency must be a number above 0 Hz"},
+        OptionCase{"MinNotANumber", "--min nan a.wav", 2, {}, "--min nan: the lowest frequency must be a number"},
+        OptionCase{"MaxInfinite", "--max inf a.wav", 2, {}, "--max inf: the highest frequency must be a number"},
+        OptionCase{"TonesZero", "--tones 0 a.wav", 2, {}, "--tones 0: the tones per octave must be a whole number from 1"},
+        OptionCase{"TooManyGridTones", "--min 20 --max 20000 --tones 500 a.wav", 2, {}, "more than 4096 grid tones"},
+        OptionCase{"FrameZero", "--frame 0 a.wav", 2, {}, "--frame 0: the frame must be a number of seconds above 0"},
+        OptionCase{"EnhancedHasNoFrame", "--analysis enhanced --frame 0 a.wav", 0, {"a.mid"}, "a.wav: wrote a.mid"},
+        OptionCase{"JobsZero", "-j 0 a.wav", 2, {}, "wav2midi: -j 0: the jobs must be a whole number from 1 to 1024\n"},
+        // -o names a folder when it is one or ends in '/', even for one input.
+        OptionCase{"ExistingFolderForOneInput", "-o folder a.wav", 0, {"folder/a.mid"}, "a.wav: wrote folder/a.mid"},
+        OptionCase{"NewFolderForOneInput", "-o newdir/ a.wav", 0, {"newdir/a.mid"}, "a.wav: wrote newdir/a.mid"},
+        OptionCase{"FileNameForSeveral", "-o result.mid a.wav b.wav", 2, {}, "-o result.mid: several inputs need a folder"},
+        OptionCase{"ExistingFileForSeveral", "-o plain a.wav b.wav", 2, {}, "-o plain: several inputs need a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FLAC copy, standard input and standard output give the MIDI file of
@@ -251,9 +276,9 @@ TEST_F(CommandLineTest, QuietRecordingStillGetsItsFileAndAReason) {
     const CommandRun result = run("quiet.wav");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(decodeMidi(bytes("quiet.mid")).notes.empty());
-    EXPECT_NE(result.errors.find("quiet.wav: nenalezeny zadne noty: nejhlasitejsi vzorek"), std::string::npos)
-        << result.errors;
-    EXPECT_NE(result.errors.find("5500"), std::string::npos);
+    EXPECT_EQ(result.errors,
+              "quiet.wav: no notes found: the loudest sample, 3513, stays below the level 5500 at which notes begin\n"
+              "quiet.wav: wrote quiet.mid (0 notes)\n");
 }
 
 // The command composes with GNU Parallel for many recordings.
