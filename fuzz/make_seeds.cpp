@@ -114,6 +114,16 @@ void soundFileSeeds(const std::filesystem::path& folder) {
     }
 }
 
+// Command lines, one argument a line, over the fuzzer's a.wav and b.wav.
+void commandLineSeeds(const std::filesystem::path& folder) {
+    write(folder, "plain.txt", "a.wav");
+    write(folder, "folder.txt", "-q\n-o\nout/\n--notes\njson\na.wav\nb.wav\na.wav");
+    write(folder, "enhanced.txt", "--analysis\nenhanced\n--channel\nmix\n--plot\nsvg\n-o\nx.mid\na.wav");
+    write(folder, "refused.txt", "--min\n1000\n--max\n100\n-j\n0\na.wav");
+    write(folder, "clash.txt", "--notes\ncsv\n-o\nonly.csv\na.wav\nb.wav\n-n");
+    write(folder, "stdin.txt", "-o\n-\n-");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,5 +137,6 @@ int main(int argc, char** argv) {
     dialogueSeeds(folder / "dialogue");
     transcriptionSeeds(folder / "transcription");
     soundFileSeeds(folder / "sound_file");
+    commandLineSeeds(folder / "command_line");
     return 0;
 }

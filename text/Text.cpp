@@ -39,7 +39,9 @@ void useCatalogues(const std::string& localeFolder) {
         // language's catalogue through LANGUAGE under a neutral locale.
         std::setlocale(LC_MESSAGES, "C.UTF-8");
         const std::string wanted = messagesLocale();
-        if (!wanted.empty() && wanted != "C" && wanted != "POSIX") setenv("LANGUAGE", wanted.c_str(), 0);
+        const char* languages = std::getenv("LANGUAGE");
+        if (!wanted.empty() && wanted != "C" && wanted != "POSIX" && (!languages || !*languages))
+            setenv("LANGUAGE", wanted.c_str(), 1);
     }
     bindtextdomain(domain, localeFolder.c_str());
     bind_textdomain_codeset(domain, "UTF-8");

@@ -193,6 +193,85 @@ TEST_F(CommandLineTest, ReadsOtherFormatsAndTheStandardStreams) {
     }
 }
 
+// No input or output is lost, whatever the names.
+TEST_F(CommandLineTest, NameThatIsNotUtf8KeepsEveryInput) {
+    const std::string odd = "caf\xE9.wav";
+    writeRecording(odd);
+    writeRecording("b.wav");
+    const CommandRun result = run("--notes json '" + odd + "' b.wav");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const nlohmann::json json = nlohmann::json::parse(bytes("caf\xE9.json"));
+    EXPECT_EQ(json["input"], "caf\\xE9.wav");
+    EXPECT_EQ(json["midi"], "caf\\xE9.mid");
+    EXPECT_TRUE(exists("b.json"));
+}
+
+TEST_F(CommandLineTest, OutputThatWouldReplaceAnInputIsRefusedFirst) {
+    writeRecording("p.wav");
+    writeRecording("p.mid"); // a recording, whatever its extension
+    const std::string recording = bytes("p.mid");
+    const CommandRun result = run("-q p.wav p.mid");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(bytes("p.mid"), recording);
+    EXPECT_NE(result.errors.find("p.wav: p.mid would replace the input p.mid"), std::string::npos) << result.errors;
+}
+
+TEST_F(CommandLineTest, SideFileInPlaceOfTheMidiIsRefusedFirst) {
+    writeRecording("rec.wav");
+    for (const std::string arguments : {"--notes json -o only.json rec.wav", "--plot png -o x.png rec.wav"}) {
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.status, 1) << arguments;
+        EXPECT_NE(result.errors.find("would be written twice"), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(exists("only.json"));
+    EXPECT_FALSE(exists("x.png"));
+}
+
+TEST_F(CommandLineTest, SameInputTwiceIsTranscribedOnce) {
+    writeRecording("a.wav");
+    const CommandRun result = run("a.wav ./a.wav a.wav");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_EQ(result.errors.rfind("a.wav: wrote a.mid (", 0), 0u) << result.errors;
+}
+
+TEST_F(CommandLineTest, FailedSideFileSaysWhichFilesExist) {
+    writeRecording("rec.wav");
+    fs::create_directory(dir.file("out.json"));
+    const CommandRun result = run("-o out.mid --notes json rec.wav");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "rec.wav: cannot write out.json: the target is a folder; out.mid exists\n");
+    EXPECT_TRUE(exists("out.mid"));
+}
+
+TEST_F(CommandLineTest, NoClobberKeepsEveryExistingOutput) {
+    writeRecording("rec.wav");
+    dir.write("rec.mid", "mine");
+    const CommandRun result = run("-n --notes csv rec.wav");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(bytes("rec.mid"), "mine");
+    EXPECT_TRUE(exists("rec.csv"));
+    EXPECT_NE(result.errors.find("wrote rec.csv; kept existing rec.mid (--no-clobber)"), std::string::npos)
+        << result.errors;
+}
+
+// Messages follow the locale; the dialogue's texts do not.
+TEST_F(CommandLineTest, SpeaksTheLocalesLanguage) {
+    writeRecording("rec.wav");
+    const CommandRun czech = run("--plot svg rec.wav", "", "LANG=cs_CZ.UTF-8");
+    EXPECT_EQ(czech.errors.rfind("rec.wav: zapsáno rec.mid, rec.svg (", 0), 0u) << czech.errors;
+    const std::string czechPicture = bytes("rec.svg");
+    const CommandRun english = run("--plot svg rec.wav", "", "LANG=en_US.UTF-8");
+    EXPECT_EQ(english.errors.rfind("rec.wav: wrote rec.mid, rec.svg (", 0), 0u) << english.errors;
+    EXPECT_TRUE(bytes("rec.svg") != czechPicture) << "the time axis is labelled in the locale's language";
+    const CommandRun refused = run("--min 0 rec.wav", "", "LC_MESSAGES=cs_CZ.UTF-8");
+    EXPECT_EQ(refused.errors, "wav2midi: --min 0: nejnižší frekvence musí být číslo větší než 0 Hz\n"
+                              "Volby vypíše 'wav2midi --help'.\n");
+    EXPECT_NE(run("--help", "", "LANG=cs_CZ.UTF-8").output.find("vypsat tuto nápovědu"), std::string::npos);
+    const std::string answers = "4\nrec.wav dialog.mid 80 1000 24\nN\n";
+    EXPECT_EQ(run("", answers, "LANG=cs_CZ.UTF-8").output, run("", answers, "LANG=C").output);
+}
+
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const CommandRun help = run("--help");
     EXPECT_EQ(help.status, 0);
