@@ -196,11 +196,11 @@ TEST(RecordingInput, FilesThatAreNoRecordingAreNamed) {
         std::string bytes;
         const char* said;
     } cases[] = {
-        {"song.mid", std::string("MThd\0\0\0\6\0\1\0\1\0\x14", 14), "soubor MIDI"},
-        {"notes.txt", "A4 C5 E5\n", "textovy soubor"},
-        {"empty.wav", "", "prazdny soubor"},
+        {"song.mid", std::string("MThd\0\0\0\6\0\1\0\1\0\x14", 14), "a MIDI file"},
+        {"notes.txt", "A4 C5 E5\n", "a text file"},
+        {"empty.wav", "", "an empty file"},
         {"song.m4a", std::string("\0\0\0\x20" "ftypM4A \0\0\0\0", 16), "MP4/M4A"},
-        {"noise.bin", std::string("\x01\x02\x03\xFE\xFF\x00\x10", 7), "Format nahravky se nepodarilo rozpoznat"},
+        {"noise.bin", std::string("\x01\x02\x03\xFE\xFF\x00\x10", 7), "unknown recording format"},
     };
     for (const auto& c : cases) {
         LoadedRecording recording;
