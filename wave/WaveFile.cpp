@@ -203,7 +203,9 @@ FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, Cha
     };
     readIdentifier(reader, chunkId);
     failIfUnreadable();
-    if (std::strcmp(chunkId, "RIFF") != 0) warnings << "Error: RIFF" << std::endl;
+    if (std::strcmp(chunkId, "RIFF") != 0)
+        warnings << text::pick("Error: RIFF", N_("warning: the file does not start with RIFF; read as a RIFF file"))
+                 << std::endl;
     reader.field(riffSize);
     readIdentifier(reader, chunkId);
     if (std::strcmp(chunkId, "WAVE") != 0) throw std::runtime_error(notWaveText());
