@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli/OutputPlan.h"
+#include "core/EnhancedReading.h"
 #include "input/RecordingInput.h"
 #include "output/FileWriting.h"
 #include "output/MidiOutput.h"
@@ -99,7 +100,9 @@ InputRequest inputRequest(const CommandOptions& options) {
 
 Transcription transcribeInput(const std::string& input, const CommandOptions& options, std::vector<std::string>& lines) {
     LoadedRecording recording;
-    const InputRequest request = inputRequest(options);
+    EnhancedReading reading;
+    InputRequest request = inputRequest(options);
+    if (request.fullPrecision) request.sink = &reading;
     try {
         loadRecording(input, request, recording);
     } catch (const std::runtime_error& failure) {
@@ -108,7 +111,7 @@ Transcription transcribeInput(const std::string& input, const CommandOptions& op
     lines.insert(lines.end(), recording.warnings.begin(), recording.warnings.end());
     if (const std::string problem = transcriptionSettingsProblem(recording.wave, options.settings); !problem.empty())
         throw InputFailure{problem};
-    if (request.fullPrecision) return transcribe(recording.signal, options.settings);
+    if (request.fullPrecision) return transcribe(std::move(reading), options.settings);
     return transcribe(recording.wave, options.settings);
 }
 

@@ -84,18 +84,18 @@ StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& c
 
 } // namespace
 
-Transcription enhancedTranscription(const AudioSignal& recording, const TranscriptionSettings& settings) {
+Transcription enhancedTranscription(const DecimatedRecording& recording, const TranscriptionSettings& settings) {
     Transcription transcription;
     transcription.method = AnalysisMethod::enhanced;
     transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0};
     transcription.sampleRate = recording.sampleRate;
     const double rate = static_cast<double>(recording.sampleRate);
-    const auto sampleCount = static_cast<std::uint32_t>(recording.samples.size());
+    const std::uint32_t sampleCount = recording.sampleCount;
     transcription.seconds = recording.sampleRate == 0 ? 0.0 : sampleCount / rate;
-    transcription.loudestSample = loudestSample(recording);
+    transcription.loudestSample = recording.loudestSample;
 
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
-    const DecimatedSignal signal = decimate(recording.samples, recording.sampleRate, enhanced::analysisRate);
+    const DecimatedSignal& signal = recording.signal;
     const double analysedRate = signal.sampleRate;
     const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * analysedRate)));
     const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Transcription.h"
-#include "wave/AudioSignal.h"
+#include "core/EnhancedReading.h"
 
 // The analysis for real recordings: phase-invariant strength per bin on a
 // short hop, onsets from the rise of that strength, partials suppressed,
 // notes in real time.
-Transcription enhancedTranscription(const AudioSignal& recording, const TranscriptionSettings& settings);
+Transcription enhancedTranscription(const DecimatedRecording& recording, const TranscriptionSettings& settings);

@@ -20,11 +20,15 @@ Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& sett
     if (settings.method == AnalysisMethod::classic) return classicTranscription(wave, settings);
     AudioSignal recording{wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)),
                           std::vector<float>(wave.samples.begin(), wave.samples.begin() + wave.sampleCount)};
-    return enhancedTranscription(recording, settings);
+    return enhancedTranscription(decimatedRecording(recording), settings);
+}
+
+Transcription transcribe(EnhancedReading&& reading, const TranscriptionSettings& settings) {
+    return enhancedTranscription(reading.finish(), settings);
 }
 
 Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings) {
-    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(recording, settings);
+    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(decimatedRecording(recording), settings);
     WaveFile wave;
     wave.sampleRate = recording.sampleRate;
     wave.channels = 1;

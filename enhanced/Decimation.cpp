@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/WorkSplit.h"
 #include "enhanced/EnhancedConstants.h"
-#include "enhanced/LargeBuffers.h"
+#include "wave/HugePages.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -31,45 +30,77 @@ std::vector<float> lowPass(int factor) {
     return taps;
 }
 
-// Outputs made from one block of input: the block stays in the processor's
-// cache.
-constexpr std::uint32_t outputsPerBlock = 4096;
-
-// Samples first .. end - 1 as floats, zeros beyond the recording's ends.
-void copyBlock(const std::vector<float>& samples, std::int64_t first, std::int64_t end, std::vector<float>& block) {
-    const auto count = static_cast<std::int64_t>(samples.size());
-    block.assign(static_cast<std::size_t>(end - first), 0.0f);
-    const std::int64_t from = std::max<std::int64_t>(0, first);
-    const std::int64_t to = std::min<std::int64_t>(count, end);
-    for (std::int64_t i = from; i < to; ++i)
-        block[static_cast<std::size_t>(i - first)] = samples[static_cast<std::size_t>(i)];
-}
-
 } // namespace
 
-DecimatedSignal decimate(const std::vector<float>& samples, std::uint32_t sampleRate, double minimumRate) {
-    const auto count = static_cast<std::uint32_t>(samples.size());
-    const int factor = std::max(1, static_cast<int>(std::floor(sampleRate / minimumRate)));
-    DecimatedSignal result;
-    result.sampleRate = sampleRate / static_cast<std::uint32_t>(factor);
-    if (factor == 1) {
-        result.samples = samples;
-        return result;
+Decimator::Decimator(std::uint32_t sampleRate, double minimumRate)
+    : factor_(std::max(1, static_cast<int>(std::floor(sampleRate / minimumRate)))),
+      half_(tapsPerSide * factor_),
+      pendingStart_(-half_) {
+    result_.sampleRate = sampleRate / static_cast<std::uint32_t>(factor_);
+    if (factor_ == 1) return;
+    taps_ = lowPass(factor_);
+    pending_.assign(static_cast<std::size_t>(half_), 0.0f);
+}
+
+void Decimator::reserve(std::uint64_t inputSamples) {
+    result_.samples.reserve(static_cast<std::size_t>(inputSamples / static_cast<std::uint64_t>(factor_)));
+    preferHugePages(result_.samples.data(), result_.samples.capacity() * sizeof(float));
+}
+
+void Decimator::push(const float* samples, std::size_t count) {
+    pushed_ += count;
+    if (factor_ == 1) {
+        result_.samples.insert(result_.samples.end(), samples, samples + count);
+        return;
     }
-    const std::int64_t half = tapsPerSide * factor;
-    const std::vector<float> taps = lowPass(factor);
-    const auto outputs = static_cast<std::uint32_t>(count / factor);
-    result.samples = enhanced::largeBuffer<float>(outputs);
-    forEachShare(outputs, 1u << 14, [&](std::uint32_t shareFirst, std::uint32_t shareLast) {
-        std::vector<float> input;
-        for (std::uint32_t first = shareFirst; first < shareLast; first += outputsPerBlock) {
-            const std::uint32_t last = std::min(shareLast, first + outputsPerBlock);
-            copyBlock(samples, static_cast<std::int64_t>(first) * factor - half,
-                         static_cast<std::int64_t>(last - 1) * factor + static_cast<std::int64_t>(taps.size()) - half,
-                         input);
-            enhanced::filterAndKeep(input.data(), taps.data(), taps.size(), static_cast<std::size_t>(factor),
-                                    result.samples.data() + first, last - first);
+    pending_.insert(pending_.end(), samples, samples + count);
+    filterReady(pushed_);
+}
+
+// Computes every output whose samples (taps included) have all come and
+// that the recording surely has ((k + 1) * factor samples), then drops the
+// input no later output needs.
+void Decimator::filterReady(std::uint64_t available) {
+    const auto factor = static_cast<std::int64_t>(factor_);
+    const auto reach = std::max<std::int64_t>(factor, static_cast<std::int64_t>(taps_.size()) - half_);
+    const auto first = static_cast<std::int64_t>(result_.samples.size());
+    const std::int64_t end = static_cast<std::int64_t>(available) < reach
+                                 ? first
+                                 : std::max(first, (static_cast<std::int64_t>(available) - reach) / factor + 1);
+    if (end > first) {
+        result_.samples.resize(static_cast<std::size_t>(end));
+        const std::int64_t offset = first * factor - half_ - pendingStart_;
+        enhanced::filterAndKeep(pending_.data() + offset, taps_.data(), taps_.size(), static_cast<std::size_t>(factor),
+                                result_.samples.data() + first, static_cast<std::size_t>(end - first));
+    }
+    const std::int64_t keepFrom = end * factor - half_;
+    if (keepFrom > pendingStart_) {
+        pending_.erase(pending_.begin(), pending_.begin() + (keepFrom - pendingStart_));
+        pendingStart_ = keepFrom;
+    }
+}
+
+DecimatedSignal Decimator::finish() {
+    if (factor_ > 1) {
+        // The last outputs read zeros beyond the recording's end.
+        const std::uint64_t outputs = pushed_ / static_cast<std::uint64_t>(factor_);
+        pending_.resize(pending_.size() + taps_.size() + static_cast<std::size_t>(factor_), 0.0f);
+        const auto fullEnd = static_cast<std::int64_t>(outputs);
+        const auto first = static_cast<std::int64_t>(result_.samples.size());
+        if (fullEnd > first) {
+            result_.samples.resize(static_cast<std::size_t>(fullEnd));
+            const std::int64_t offset = first * factor_ - half_ - pendingStart_;
+            enhanced::filterAndKeep(pending_.data() + offset, taps_.data(), taps_.size(),
+                                    static_cast<std::size_t>(factor_), result_.samples.data() + first,
+                                    static_cast<std::size_t>(fullEnd - first));
         }
-    });
-    return result;
+        pending_ = {};
+    }
+    return std::move(result_);
+}
+
+DecimatedSignal decimate(const std::vector<float>& samples, std::uint32_t sampleRate, double minimumRate) {
+    Decimator decimator(sampleRate, minimumRate);
+    decimator.push(samples.data(), samples.size());
+    return decimator.finish();
 }

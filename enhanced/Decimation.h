@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,33 @@ struct DecimatedSignal {
     std::uint32_t sampleRate = 0;
 };
 
-// The largest factor that keeps the rate at or above minimumRate (1 keeps
-// the recording as it is).
+// Decimates a recording as it is read, block by block, so that only the
+// lower-rate signal is ever held whole: the largest factor that keeps the
+// rate at or above minimumRate (1 keeps the recording as it is). Output k
+// is the filter over the samples around k * factor, zeros beyond the
+// recording's ends; it is computed as soon as its samples have come, the
+// same values whatever the blocks.
+class Decimator {
+public:
+    Decimator(std::uint32_t sampleRate, double minimumRate);
+
+    // Room for the outputs of about inputSamples samples (only a hint).
+    void reserve(std::uint64_t inputSamples);
+    void push(const float* samples, std::size_t count);
+    // The signal of every sample pushed; the decimator is spent.
+    DecimatedSignal finish();
+
+private:
+    void filterReady(std::uint64_t available);
+
+    int factor_;
+    std::vector<float> taps_;
+    std::int64_t half_;              // taps before the centre
+    std::vector<float> pending_;     // input from pendingStart_ on
+    std::int64_t pendingStart_;      // input index of pending_[0] (negative: leading zeros)
+    std::uint64_t pushed_ = 0;       // input samples so far
+    DecimatedSignal result_;
+};
+
+// The whole recording at once: a Decimator fed in one block.
 DecimatedSignal decimate(const std::vector<float>& samples, std::uint32_t sampleRate, double minimumRate);

@@ -49,10 +49,12 @@ void readWave(const std::string& input, std::string_view bytes, const InputReque
     std::ostringstream warnings;
     const bool inMemory = input == standardInputName;
     if (request.fullPrecision) {
+        SignalCollector collector(recording.signal);
+        SampleSink& sink = request.sink ? *request.sink : collector;
         if (inMemory)
-            recording.wave.loadSignalBytes(bytes, warnings, request.channel, recording.signal);
+            recording.wave.loadSignalBytes(bytes, warnings, request.channel, sink);
         else
-            recording.wave.loadSignal(input, warnings, request.channel, recording.signal);
+            recording.wave.loadSignal(input, warnings, request.channel, sink);
     } else if (inMemory) {
         recording.wave.loadBytes(bytes, warnings, request.channel);
     } else {
@@ -70,8 +72,7 @@ void takeDecoded(DecodedRecording&& decoded, LoadedRecording& recording) {
     wave.channels = static_cast<std::int16_t>(decoded.channels);
     wave.samples = std::move(decoded.samples);
     recording.signal = std::move(decoded.signal);
-    wave.sampleCount = static_cast<std::uint32_t>(wave.samples.empty() ? recording.signal.samples.size()
-                                                                       : wave.samples.size());
+    wave.sampleCount = decoded.sampleCount;
     recording.formatName = decoded.formatName;
 }
 
@@ -90,7 +91,7 @@ void loadRecording(const std::string& input, const InputRequest& request, Loaded
     const bool fromStandardInput = input == standardInputName;
     const std::string bytes = fromStandardInput ? readStandardInput() : std::string();
     const std::string start = fromStandardInput ? bytes.substr(0, sniffBytes) : fileStart(input);
-    const DecodeRequest decodeRequest{request.channel, request.fullPrecision};
+    const DecodeRequest decodeRequest{request.channel, request.fullPrecision, request.sink};
     const auto decode = [&] {
         return fromStandardInput ? decodeSoundBytes(bytes, decodeRequest) : decodeSoundFile(input, decodeRequest);
     };

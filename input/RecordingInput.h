@@ -16,12 +16,13 @@ inline constexpr const char* standardInputName = "-";
 struct InputRequest {
     ChannelChoice channel;
     bool fullPrecision = false;
+    SampleSink* sink = nullptr; // at full precision: where the samples go (else into signal)
 };
 
 // One recording as the analyses read it. wave always holds the header
 // fields that the settings check reads (sampleRate, channels, sampleCount);
 // its samples hold the 16-bit values unless full precision was asked for,
-// when signal holds them instead.
+// when they go to the request's sink, or into signal without one.
 struct LoadedRecording {
     WaveFile wave;
     AudioSignal signal;

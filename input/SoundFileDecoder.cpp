@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include <sndfile.h>
 
@@ -84,16 +85,13 @@ std::string formatName(int format) {
     return name;
 }
 
-// Reads blocks of frames as Value (int or float) and converts the chosen
-// channel of each into target, which grows as the blocks come.
-template <typename Value, typename Sample>
-void readAll(SNDFILE* file, const SF_INFO& info, std::uint64_t fileBytes, const FrameLayout& layout,
-             ChannelChoice channel, std::vector<Sample>& target) {
+// Reads blocks of frames as Value (int or float) and hands the chosen
+// channel of each, converted, to take(values, count). Returns the frames.
+template <typename Value, typename Sample, typename Take>
+std::uint32_t readBlocks(SNDFILE* file, const FrameLayout& layout, ChannelChoice channel, Take take) {
     std::vector<Value> block(static_cast<std::size_t>(framesPerBlock) * layout.channels);
-    // The frame count of lossy streams is an estimate; it only sizes the storage.
-    if (info.frames > 0)
-        target.reserve(static_cast<std::size_t>(
-            std::min({static_cast<std::uint64_t>(info.frames), maxFrames, fileBytes * maxFramesPerByte})));
+    std::vector<Sample> values(static_cast<std::size_t>(framesPerBlock));
+    std::uint64_t done = 0;
     for (;;) {
         sf_count_t got = 0;
         if constexpr (std::is_same_v<Value, float>)
@@ -101,19 +99,44 @@ void readAll(SNDFILE* file, const SF_INFO& info, std::uint64_t fileBytes, const 
         else
             got = sf_readf_int(file, block.data(), framesPerBlock);
         if (got <= 0) break;
-        if (target.size() + static_cast<std::uint64_t>(got) > maxFrames)
+        if (done + static_cast<std::uint64_t>(got) > maxFrames)
             throw std::runtime_error(text::fill(_("the recording is longer than the program can analyse ({} samples)"),
                                                 {std::to_string(maxFrames)}));
-        const std::size_t done = target.size();
-        target.resize(done + static_cast<std::size_t>(got));
         const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+        const auto count = static_cast<std::size_t>(got);
         if constexpr (std::is_same_v<Sample, float>)
-            convertToFloat(bytes, static_cast<std::size_t>(got), layout, channel, target.data() + done);
+            convertToFloat(bytes, count, layout, channel, values.data());
         else
-            convertTo16Bit(bytes, static_cast<std::size_t>(got), layout, channel, target.data() + done);
+            convertTo16Bit(bytes, count, layout, channel, values.data());
+        take(values.data(), count);
+        done += count;
     }
     if (sf_error(file) != SF_ERR_NO_ERROR)
         throw std::runtime_error(text::fill(_("cannot decode the recording: {}"), {sf_strerror(file)}));
+    return static_cast<std::uint32_t>(done);
+}
+
+// The frames the storage is sized for: the header's count unless it is
+// more than the bytes can hold (a stream that does not know its length).
+std::uint64_t expectedFrames(const SF_INFO& info, std::uint64_t fileBytes) {
+    if (info.frames <= 0) return 0;
+    return std::min({static_cast<std::uint64_t>(info.frames), maxFrames, fileBytes * maxFramesPerByte});
+}
+
+template <typename Value>
+std::uint32_t readInto(SNDFILE* file, const SF_INFO& info, std::uint64_t fileBytes, const FrameLayout& layout,
+                       const DecodeRequest& request, DecodedRecording& recording) {
+    if (!request.fullPrecision) {
+        recording.samples.reserve(static_cast<std::size_t>(expectedFrames(info, fileBytes)));
+        return readBlocks<Value, std::int16_t>(file, layout, request.channel, [&](const std::int16_t* values, std::size_t count) {
+            recording.samples.insert(recording.samples.end(), values, values + count);
+        });
+    }
+    SignalCollector collector(recording.signal);
+    SampleSink& sink = request.sink ? *request.sink : collector;
+    sink.begin(recording.sampleRate, recording.channels, expectedFrames(info, fileBytes));
+    return readBlocks<Value, float>(file, layout, request.channel,
+                                    [&](const float* values, std::size_t count) { sink.take(values, count); });
 }
 
 DecodedRecording decode(SNDFILE* opened, const SF_INFO& info, std::uint64_t fileBytes, const DecodeRequest& request) {
@@ -135,17 +158,10 @@ DecodedRecording decode(SNDFILE* opened, const SF_INFO& info, std::uint64_t file
     if (floating) {
         // Floats as the file holds them: full scale is 1, not normalised again.
         sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-        if (request.fullPrecision)
-            readAll<float>(file.get(), info, fileBytes, layout, request.channel, recording.signal.samples);
-        else
-            readAll<float>(file.get(), info, fileBytes, layout, request.channel, recording.samples);
-    } else if (request.fullPrecision) {
-        readAll<int>(file.get(), info, fileBytes, layout, request.channel, recording.signal.samples);
+        recording.sampleCount = readInto<float>(file.get(), info, fileBytes, layout, request, recording);
     } else {
-        readAll<int>(file.get(), info, fileBytes, layout, request.channel, recording.samples);
+        recording.sampleCount = readInto<int>(file.get(), info, fileBytes, layout, request, recording);
     }
-    recording.signal.sampleRate = recording.sampleRate;
-    recording.signal.channels = recording.channels;
     return recording;
 }
 

@@ -14,6 +14,7 @@
 struct DecodeRequest {
     ChannelChoice channel;
     bool fullPrecision = false;
+    SampleSink* sink = nullptr; // at full precision: where the samples go (else into signal)
 };
 
 // A recording decoded by libsndfile: its rate and channel count, and the
@@ -22,8 +23,9 @@ struct DecodedRecording {
     std::uint32_t sampleRate = 0;
     std::uint16_t channels = 0;
     std::string formatName;           // "FLAC", "OGG (Vorbis)", ...
+    std::uint32_t sampleCount = 0;
     std::vector<std::int16_t> samples; // when !fullPrecision
-    AudioSignal signal;                // when fullPrecision
+    AudioSignal signal;                // when fullPrecision without a sink of its own
 };
 
 // Decodes every format libsndfile reads (FLAC, Ogg Vorbis, Opus, MP3, AIFF,

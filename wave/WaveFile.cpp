@@ -6,7 +6,6 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <type_traits>
 
 #include "text/Text.h"
 #include "wave/ByteReader.h"
@@ -142,8 +141,7 @@ std::uint16_t subFormatCode(ByteReader& reader) {
 // Reads the chosen channel of up to frames complete frames, in blocks; a
 // frame cut short by the end of the file is not counted. A read error fails.
 // expected is how many frames the file seems to hold; it only sizes the block.
-template <typename Sample>
-void readChannel(ByteReader& reader, std::vector<Sample>& samples, const FrameLayout& layout, ChannelChoice channel,
+void readChannel(ByteReader& reader, std::vector<std::int16_t>& samples, const FrameLayout& layout, ChannelChoice channel,
                  std::uint32_t frames, std::uint64_t expected) {
     const std::size_t frameBytes = layout.frameBytes();
     const std::size_t framesPerBlock =
@@ -154,10 +152,7 @@ void readChannel(ByteReader& reader, std::vector<Sample>& samples, const FrameLa
         const std::size_t wanted = std::min<std::size_t>(framesPerBlock, frames - done);
         const std::size_t got = reader.read(block.data(), wanted * frameBytes) / frameBytes;
         if (samples.size() < done + got) samples.resize(std::max(done + got, std::min<std::size_t>(frames, 2 * samples.size())));
-        if constexpr (std::is_same_v<Sample, float>)
-            convertToFloat(block.data(), got, layout, channel, samples.data() + done);
-        else
-            convertTo16Bit(block.data(), got, layout, channel, samples.data() + done);
+        convertTo16Bit(block.data(), got, layout, channel, samples.data() + done);
         done += got;
         if (got < wanted) break;
     }
@@ -184,17 +179,17 @@ void WaveFile::loadBytes(std::string_view bytes, std::ostream& warnings, Channel
 }
 
 void WaveFile::loadSignalBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel,
-                          AudioSignal& signal) {
+                               SampleSink& sink) {
     MemorySource source(bytes);
-    readSignal(source, warnings, channel, signal);
+    readSignal(source, warnings, channel, sink);
 }
 
 void WaveFile::loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel,
-                          AudioSignal& signal) {
+                          SampleSink& sink) {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw std::runtime_error(cannotOpenText());
     FileSource source(file.get());
-    readSignal(source, warnings, channel, signal);
+    readSignal(source, warnings, channel, sink);
 }
 
 FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, ChannelChoice channel) {
@@ -250,9 +245,29 @@ FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, Cha
 namespace {
 
 // Reads the samples after the data chunk's size field into samples.
-template <typename Sample>
+// Reads the chosen channel of up to frames complete frames in blocks and
+// hands each block to sink at full precision; returns the frames read.
+std::uint32_t streamChannel(ByteReader& reader, const FrameLayout& layout, ChannelChoice channel, std::uint32_t frames,
+                            SampleSink& sink) {
+    const std::size_t frameBytes = layout.frameBytes();
+    const std::size_t framesPerBlock = std::max<std::size_t>(1, blockBytes / frameBytes);
+    std::vector<unsigned char> block(framesPerBlock * frameBytes);
+    std::vector<float> values(framesPerBlock);
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::size_t wanted = std::min<std::size_t>(framesPerBlock, frames - done);
+        const std::size_t got = reader.read(block.data(), wanted * frameBytes) / frameBytes;
+        convertToFloat(block.data(), got, layout, channel, values.data());
+        sink.take(values.data(), got);
+        done += static_cast<std::uint32_t>(got);
+        if (got < wanted) break;
+    }
+    if (reader.failed()) throw std::runtime_error(readErrorText());
+    return done;
+}
+
 void readData(ByteReader& reader, std::uint32_t dataSize, const FrameLayout& layout, ChannelChoice channel,
-              std::vector<Sample>& samples) {
+              std::vector<std::int16_t>& samples) {
     const std::size_t frameBytes = layout.frameBytes();
     const auto frames = static_cast<std::uint32_t>(dataSize / frameBytes);
     // The header's size is not trusted for the allocation: a damaged file may
@@ -266,7 +281,7 @@ void readData(ByteReader& reader, std::uint32_t dataSize, const FrameLayout& lay
     if (available) {
         expected = std::min<std::uint64_t>(frames, *available / frameBytes);
         samples.reserve(expected);
-        preferHugePages(samples.data(), samples.capacity() * sizeof(Sample));
+        preferHugePages(samples.data(), samples.capacity() * sizeof(std::int16_t));
         samples.resize(samples.capacity());
     }
     readChannel(reader, samples, layout, channel, frames, expected);
@@ -281,11 +296,14 @@ void WaveFile::read(ByteSource& source, std::ostream& warnings, ChannelChoice ch
     sampleCount = static_cast<std::uint32_t>(samples.size());
 }
 
-void WaveFile::readSignal(ByteSource& source, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal) {
+void WaveFile::readSignal(ByteSource& source, std::ostream& warnings, ChannelChoice channel, SampleSink& sink) {
     ByteReader reader(source);
     const FrameLayout layout = readHeader(reader, warnings, channel);
-    signal.sampleRate = sampleRate;
-    signal.channels = static_cast<std::uint16_t>(std::max<int>(0, channels));
-    readData(reader, dataSize, layout, channel, signal.samples);
-    sampleCount = static_cast<std::uint32_t>(signal.samples.size());
+    const std::size_t frameBytes = layout.frameBytes();
+    const auto frames = static_cast<std::uint32_t>(dataSize / frameBytes);
+    const auto available = reader.remaining();
+    if (available && *available > 0xFFFFFFFFull) throw std::runtime_error(beyondFourGigabytesText());
+    const std::uint64_t expected = available ? std::min<std::uint64_t>(frames, *available / frameBytes) : 0;
+    sink.begin(sampleRate, static_cast<std::uint16_t>(std::max<int>(0, channels)), expected);
+    sampleCount = streamChannel(reader, layout, channel, frames, sink);
 }

@@ -45,14 +45,15 @@ struct WaveFile {
     void load(const std::string& path, std::ostream& warnings, ChannelChoice channel = {});
     // Reads a recording held in memory, as load reads a file.
     void loadBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel = {});
-    // Reads a recording held in memory at full precision into signal; the
-    // header fields are filled as by load, samples stays empty.
-    void loadSignalBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
+    // Reads a recording held in memory at full precision into sink, block
+    // by block; the header fields and sampleCount are filled as by load,
+    // samples stays empty.
+    void loadSignalBytes(std::string_view bytes, std::ostream& warnings, ChannelChoice channel, SampleSink& sink);
     // The same from the file at path.
-    void loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
+    void loadSignal(const std::string& path, std::ostream& warnings, ChannelChoice channel, SampleSink& sink);
 
 private:
     FrameLayout readHeader(class ByteReader& reader, std::ostream& warnings, ChannelChoice channel);
     void read(class ByteSource& source, std::ostream& warnings, ChannelChoice channel);
-    void readSignal(class ByteSource& source, std::ostream& warnings, ChannelChoice channel, AudioSignal& signal);
+    void readSignal(class ByteSource& source, std::ostream& warnings, ChannelChoice channel, SampleSink& sink);
 };

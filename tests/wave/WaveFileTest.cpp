@@ -174,7 +174,8 @@ TEST_P(WaveChannelTest, GivesTheChosenChannel) {
     EXPECT_EQ(wave.samples, c.values);
     WaveFile header;
     AudioSignal signal;
-    header.loadSignalBytes(c.bytes, warnings, c.channel, signal);
+    SignalCollector collector(signal);
+    header.loadSignalBytes(c.bytes, warnings, c.channel, collector);
     EXPECT_EQ(signal.samples, c.signal);
     EXPECT_TRUE(header.samples.empty());
     EXPECT_EQ(header.sampleCount, c.signal.size());
