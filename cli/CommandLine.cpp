@@ -19,34 +19,50 @@ struct Flags {
     bool versionAsked = false;
 };
 
+// The help's own words in the user's language too.
+void translateHelp(CLI::App& app) {
+    const auto formatter = app.get_formatter();
+    for (const char* label : {N_("Usage"), N_("OPTIONS"), N_("Positionals"), N_("REQUIRED")})
+        formatter->label(label, _(label));
+    app.option_defaults()->group(_("Options"));
+}
+
 void describeOptions(CLI::App& app, CommandOptions& options, OptionWords& words, Flags& flags) {
     app.add_option("-o,--output", options.output,
                    _("one input: the MIDI file to write ('-': standard output), or a folder when it exists or ends "
                      "in '/'; several inputs: a folder (made if missing) that receives INPUT-stem.mid for each. "
-                     "Default: beside each input; standard output for standard input"));
-    app.add_option("--min", words.minFrequency, _("lowest frequency of the grid, Hz"))->capture_default_str();
-    app.add_option("--max", words.maxFrequency, _("highest frequency, Hz"))->capture_default_str();
-    app.add_option("--tones", words.tonesPerOctave, _("grid tones per octave"))->capture_default_str();
+                     "Default: beside each input; standard output for standard input"))
+        ->type_name(_("PATH"));
+    app.add_option("--min", words.minFrequency, _("lowest frequency of the grid, Hz"))->type_name("HZ")->capture_default_str();
+    app.add_option("--max", words.maxFrequency, _("highest frequency, Hz"))->type_name("HZ")->capture_default_str();
+    app.add_option("--tones", words.tonesPerOctave, _("grid tones per octave"))->type_name("N")->capture_default_str();
     app.add_option("--frame", words.frameSeconds, _("analysis frame of the classic analysis, seconds"))
+        ->type_name(_("SECONDS"))
         ->capture_default_str();
     app.add_option("--analysis", words.method,
                    _("classic: the dialogue's exact analysis (note values from the spacing of loud onsets); "
                      "enhanced: for real recordings (legato, chords, quiet playing), notes in real time"))
         ->check(CLI::IsMember({"classic", "enhanced"}))
+        ->type_name(_("NAME"))
         ->capture_default_str();
     app.add_option("--notes", words.notes, _("also write the notes, json or csv, beside each MIDI (stem.json, stem.csv)"))
-        ->check(CLI::IsMember({"json", "csv"}));
+        ->check(CLI::IsMember({"json", "csv"}))
+        ->type_name(_("FORMAT"));
     app.add_option("--plot", words.plot, _("also write a picture, png or svg, beside each MIDI (stem.png, stem.svg)"))
-        ->check(CLI::IsMember({"png", "svg"}));
+        ->check(CLI::IsMember({"png", "svg"}))
+        ->type_name(_("FORMAT"));
     app.add_option("--channel", words.channel,
                    _("channel to analyse: a number from 1, or mix (the mean of all). Default: mix for the enhanced "
-                     "analysis, 1 for the classic one"));
-    app.add_option("-j,--jobs", words.jobs, _("recordings transcribed at once (default: the number of cores)"));
+                     "analysis, 1 for the classic one"))
+        ->type_name("N|mix");
+    app.add_option("-j,--jobs", words.jobs, _("recordings transcribed at once (default: the number of cores)"))
+        ->type_name("N");
     app.add_flag("-n,--no-clobber", options.noClobber, _("leave every existing output file as it is"));
     app.add_flag("-q,--quiet", options.quiet, _("no progress and no summary lines, only problems"));
     app.add_option("inputs", options.inputs,
                    _("recordings to transcribe: WAVE, FLAC, Ogg Vorbis, Opus, MP3, AIFF, W64, RF64, CAF and the "
                      "other formats of libsndfile; '-' reads standard input"))
+        ->type_name(_("INPUT"))
         ->required();
     app.add_flag("--version", flags.versionAsked, _("print the version and exit"));
 }
@@ -74,6 +90,7 @@ int runCommandLine(int argc, char** argv) {
     CLI::App app(_("Transcribes recordings into Standard MIDI Files. Without arguments the program starts its "
                    "Czech dialogue."),
                  "wav2midi");
+    translateHelp(app);
     app.set_help_flag("-h,--help", _("print this help and exit"));
     CommandOptions options;
     OptionWords words;
