@@ -12,6 +12,7 @@
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RepeatDetection.h"
+#include "enhanced/RestrikeEnds.h"
 #include "enhanced/Spectrum.h"
 #include "text/Text.h"
 #include "wave/WaveFile.h"
@@ -129,6 +130,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
         if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
             transcription.onsetSeconds.push_back(note.startSeconds);
     }
+    endBeforeRestrikes(transcription.notes);
     transcription.strength = strengthMap(std::move(tracks.strengths), candidates, steps, stepSeconds, strongest);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0
