@@ -1,6 +1,7 @@
 #include "input/RecordingInput.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -20,12 +21,31 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string readStandardInput() {
+std::string readWhole(std::FILE* stream, const char* failure) {
     std::string bytes;
     char block[1 << 16];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) bytes.append(block, got);
-    if (std::ferror(stdin)) throw std::runtime_error(_("cannot read standard input"));
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, got);
+    if (std::ferror(stream)) throw std::runtime_error(failure);
     return bytes;
+}
+
+// Where the recording's bytes come from: a regular file is read where it
+// lies; standard input, a pipe or a device can be read only once, so their
+// bytes are taken into memory first.
+struct Source {
+    bool inMemory = false;
+    std::string bytes;
+};
+
+Source openSource(const std::string& input) {
+    if (input == standardInputName) return {true, readWhole(stdin, _("cannot read standard input"))};
+    std::error_code error;
+    const auto status = std::filesystem::status(input, error);
+    if (std::filesystem::is_directory(status)) throw std::runtime_error(_("this is a folder, not a recording"));
+    if (error || std::filesystem::is_regular_file(status)) return {};
+    const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(input.c_str(), "rb"));
+    if (!stream) throw std::runtime_error(_("cannot open the recording"));
+    return {true, readWhole(stream.get(), _("cannot read the recording"))};
 }
 
 std::string fileStart(const std::string& path) {
@@ -44,10 +64,11 @@ bool isWave(std::string_view start) {
     return magic != "RF64" && magic != "BW64";
 }
 
-void readWave(const std::string& input, std::string_view bytes, const InputRequest& request,
+void readWave(const std::string& input, const Source& source, const InputRequest& request,
               LoadedRecording& recording) {
     std::ostringstream warnings;
-    const bool inMemory = input == standardInputName;
+    const bool inMemory = source.inMemory;
+    const std::string_view bytes = source.bytes;
     if (request.fullPrecision) {
         SignalCollector collector(recording.signal);
         SampleSink& sink = request.sink ? *request.sink : collector;
@@ -88,16 +109,15 @@ std::string unreadable(std::string_view start, const std::string& libraryReason)
 } // namespace
 
 void loadRecording(const std::string& input, const InputRequest& request, LoadedRecording& recording) {
-    const bool fromStandardInput = input == standardInputName;
-    const std::string bytes = fromStandardInput ? readStandardInput() : std::string();
-    const std::string start = fromStandardInput ? bytes.substr(0, sniffBytes) : fileStart(input);
+    const Source source = openSource(input);
+    const std::string start = source.inMemory ? source.bytes.substr(0, sniffBytes) : fileStart(input);
     const DecodeRequest decodeRequest{request.channel, request.fullPrecision, request.sink};
     const auto decode = [&] {
-        return fromStandardInput ? decodeSoundBytes(bytes, decodeRequest) : decodeSoundFile(input, decodeRequest);
+        return source.inMemory ? decodeSoundBytes(source.bytes, decodeRequest) : decodeSoundFile(input, decodeRequest);
     };
     if (isWave(start)) {
         try {
-            readWave(input, bytes, request, recording);
+            readWave(input, source, request, recording);
             return;
         } catch (const UnsupportedEncoding& refusal) {
             // Compressed WAVE: libsndfile decodes some of these encodings.

@@ -30,7 +30,8 @@ struct LoadedRecording {
     std::string formatName;            // "WAVE", or libsndfile's name of the format
 };
 
-// Reads the recording named input ("-": standard input). WAVE files go
+// Reads the recording named input ("-": standard input; a pipe or a device
+// is read whole into memory first, as standard input is). WAVE files go
 // through our own reader, so that their 16-bit values are those the dialogue
 // reads; every other format, and WAVE encodings our reader refuses (A-law,
 // mu-law, ADPCM ...), through libsndfile. Throws std::runtime_error with one

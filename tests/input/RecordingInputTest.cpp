@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "core/Transcription.h"
 #include "input/RecordingInput.h"
@@ -188,6 +193,27 @@ TEST(RecordingInput, CutStreamIsReadWithoutTrustingItsLength) {
     EXPECT_LT(recording.signal.samples.size(), chord().size());
 }
 
+// A pipe can be read only once: its bytes are taken whole, as standard
+// input's are, for a WAVE and for a FLAC recording alike.
+TEST(RecordingInput, PipeReadsAsTheFile) {
+    TempDir dir;
+    for (const auto& [name, format] : {std::pair{"chord.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                       std::pair{"chord.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(writeSound(path, format, chord()));
+        const std::string pipe = dir.file("pipe");
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << readFileBytes(path); });
+        LoadedRecording fromPipe, fromFile;
+        loadRecording(pipe, classic, fromPipe);
+        writer.join();
+        loadRecording(path, classic, fromFile);
+        EXPECT_EQ(fromPipe.wave.samples, fromFile.wave.samples) << name;
+        EXPECT_FALSE(fromPipe.wave.samples.empty()) << name;
+    }
+}
+
 // What is not a recording says what it is.
 TEST(RecordingInput, FilesThatAreNoRecordingAreNamed) {
     TempDir dir;
@@ -202,6 +228,14 @@ TEST(RecordingInput, FilesThatAreNoRecordingAreNamed) {
         {"song.m4a", std::string("\0\0\0\x20" "ftypM4A \0\0\0\0", 16), "MP4/M4A"},
         {"noise.bin", std::string("\x01\x02\x03\xFE\xFF\x00\x10", 7), "unknown recording format"},
     };
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    LoadedRecording folder;
+    EXPECT_THROW(
+        try { loadRecording(dir.file("folder.wav"), enhanced, folder); } catch (const std::runtime_error& failure) {
+            EXPECT_STREQ(failure.what(), "this is a folder, not a recording");
+            throw;
+        },
+        std::runtime_error);
     for (const auto& c : cases) {
         LoadedRecording recording;
         try {
