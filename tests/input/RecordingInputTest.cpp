@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"Mp3", "chord.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stereo recording with the music in the right channel only.
+// A stereo recording with the music in the right channel only. (Not as
+// MP3: libsndfile 1.2.0's MP3 encoder leaks one channel into the other;
+// MP3 files from lame decode with their channels apart.)
 TEST(RecordingInput, ChannelChoiceFindsTheMusicWhereItIs) {
     TempDir dir;
     const std::string mono = dir.file("mono.wav");
