@@ -14,16 +14,20 @@
 #include "enhanced/RepeatDetection.h"
 #include "enhanced/RestrikeEnds.h"
 #include "enhanced/Spectrum.h"
+#include "score/BeatClock.h"
+#include "score/BeatTracking.h"
+#include "score/MeterEstimation.h"
+#include "score/TempoMap.h"
 #include "text/Text.h"
 #include "wave/WaveFile.h"
 
 namespace {
 
-// Real time in the MIDI file: 480 ticks per quarter note at 120 quarter
-// notes per minute, so 960 ticks a second.
+// The MIDI file's resolution: 480 ticks per quarter note (a beat). The
+// tempo map follows the beats; 120 per minute is written only where no
+// beat was found.
 constexpr std::uint16_t ticksPerQuarter = 480;
 constexpr std::uint32_t microsecondsPerQuarter = 500000;
-constexpr double ticksPerSecond = ticksPerQuarter * 1e6 / microsecondsPerQuarter;
 
 struct KeyTracks {
     std::vector<float> strengths; // of the pitches found, per step and key
@@ -83,12 +87,34 @@ StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& c
     return map;
 }
 
+// The beats, the meter and the tempo map that puts every beat on a quarter
+// note's tick; the notes keep their real time.
+void placeOnBeats(Transcription& transcription, const std::vector<float>& onsetStrength, double stepSeconds,
+                  const TranscriptionSettings& settings) {
+    BeatSettings beatSettings;
+    beatSettings.tempoHint = settings.tempoHint;
+    transcription.beats = trackBeats(onsetStrength, stepSeconds, beatSettings);
+    MeterSettings meterSettings;
+    meterSettings.beatsPerBarHint = settings.beatsPerBarHint;
+    transcription.meter = estimateMeter(transcription.beats, transcription.notes, meterSettings);
+    const BeatClock clock(transcription.beats);
+    const TempoMap map(clock, transcription.meter, ticksPerQuarter);
+    for (TranscribedNote& note : transcription.notes) {
+        note.startTick = map.tickAt(note.startSeconds);
+        const std::uint32_t endTick = map.tickAt(note.endSeconds);
+        note.durationTicks = endTick > note.startTick ? endTick - note.startTick : 1;
+    }
+    for (const TempoMap::Change& change : map.changes())
+        transcription.midi.tempoChanges.push_back({change.tick, change.microsecondsPerQuarter});
+    transcription.midi.beatsPerBar = static_cast<std::uint8_t>(transcription.meter.beatsPerBar);
+}
+
 } // namespace
 
 Transcription enhancedTranscription(const DecimatedRecording& recording, const TranscriptionSettings& settings) {
     Transcription transcription;
     transcription.method = AnalysisMethod::enhanced;
-    transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0};
+    transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0, {}, 0};
     transcription.sampleRate = recording.sampleRate;
     const double rate = static_cast<double>(recording.sampleRate);
     const std::uint32_t sampleCount = recording.sampleCount;
@@ -120,9 +146,6 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
         // Never before its start, whatever the tracking did.
         note.endSeconds = std::max((found.lastStep + 1) * stepSeconds, note.startSeconds + stepSeconds);
         note.onsetSample = static_cast<std::uint32_t>(std::min<double>(sampleCount, std::round(note.startSeconds * rate)));
-        note.startTick = static_cast<std::uint32_t>(std::lround(note.startSeconds * ticksPerSecond));
-        const auto endTick = static_cast<std::uint32_t>(std::lround(note.endSeconds * ticksPerSecond));
-        note.durationTicks = endTick > note.startTick ? endTick - note.startTick : 1;
         note.velocity = velocityOf(found.peak, strongest);
         note.loudness = strongest > 0 ? found.peak / strongest : 0.0;
         note.frequency = keyFrequency(found.key);
@@ -130,6 +153,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
         if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
             transcription.onsetSeconds.push_back(note.startSeconds);
     }
+    placeOnBeats(transcription, tracks.flux, stepSeconds, settings);
     endBeforeRestrikes(transcription.notes);
     transcription.strength = strengthMap(std::move(tracks.strengths), candidates, steps, stepSeconds, strongest);
     if (transcription.notes.empty())

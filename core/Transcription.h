@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "score/Score.h"
 
 struct AudioSignal;
 class EnhancedReading;
@@ -22,6 +25,8 @@ struct TranscriptionSettings {
     std::int32_t tonesPerOctave = 12;
     double frameSeconds = 0.1;     // classic analysis frame, s
     AnalysisMethod method = AnalysisMethod::classic;
+    std::optional<double> tempoHint;    // beats per minute the user knows (enhanced)
+    std::optional<int> beatsPerBarHint; // 2, 3 or 4, when the user knows (enhanced)
 };
 
 // One note as it is written to the MIDI file.
@@ -37,6 +42,12 @@ struct TranscribedNote {
     double loudness = 0.0;           // strength, 0 to 1
 };
 
+// A tempo from a tick on, microseconds per quarter note.
+struct TempoChange {
+    std::uint32_t tick = 0;
+    std::uint32_t microsecondsPerQuarter = 500000;
+};
+
 // How the notes become MIDI: the ticks per quarter note, an optional tempo
 // and the channel, program and tick of the program change.
 struct MidiLayout {
@@ -45,6 +56,8 @@ struct MidiLayout {
     std::uint8_t channel = 3;          // 0 to 15
     std::uint8_t program = 2;
     std::uint32_t programTick = 1;     // tick of the program change
+    std::vector<TempoChange> tempoChanges; // when there are any: the tempo map, in place of tempo
+    std::uint8_t beatsPerBar = 0;      // time signature beatsPerBar/4; 0 writes none
 };
 
 // The strength of every grid frequency per analysis step, for a picture.
@@ -66,7 +79,9 @@ struct Transcription {
     double seconds = 0.0;             // length of the recording
     std::uint32_t sampleRate = 0;
     int loudestSample = 0;            // largest |sample|, 16-bit units
-    std::string whyNoNotes;           // when notes is empty: why, as a Czech text
+    std::string whyNoNotes;           // when notes is empty: why (the voice's language)
+    BeatGrid beats;                   // the enhanced analysis's beats (empty for the classic)
+    Meter meter;                      // and how they group into bars
 };
 
 // Why settings cannot be analysed for wave, as a short Czech text; empty

@@ -31,6 +31,11 @@ void appendVariableLength(std::string& bytes, std::uint64_t value) {
     bytes.push_back(groups[0]);
 }
 
+void appendTempo(std::string& track, std::uint32_t microsecondsPerQuarter) {
+    track += std::string("\xFF\x51\x03", 3);
+    appendBigEndian(track, microsecondsPerQuarter, 3);
+}
+
 std::vector<TimedEvent> timedEvents(const std::vector<TranscribedNote>& notes) {
     std::vector<TimedEvent> events;
     events.reserve(notes.size() * 2);
@@ -50,16 +55,32 @@ std::string trackData(const Transcription& transcription) {
     const MidiLayout& layout = transcription.midi;
     std::string track;
     std::uint64_t now = 0;
-    if (layout.tempo > 0) {
-        track += std::string("\x00\xFF\x51\x03", 4);
-        appendBigEndian(track, layout.tempo, 3);
+    if (layout.beatsPerBar > 0) {
+        // Time signature beatsPerBar/4, a click every quarter, 8 32nds a quarter.
+        track += std::string("\x00\xFF\x58\x04", 4);
+        track.push_back(static_cast<char>(layout.beatsPerBar));
+        track += std::string("\x02\x18\x08", 3);
+    }
+    if (layout.tempo > 0 && layout.tempoChanges.empty()) {
+        track.push_back('\0');
+        appendTempo(track, layout.tempo);
     }
     appendVariableLength(track, layout.programTick);
     now = layout.programTick;
     track.push_back(static_cast<char>(0xC0 | (layout.channel & 0x0F)));
     track.push_back(static_cast<char>(layout.program & 0x7F));
     bool statusWritten = false;
+    auto tempo = layout.tempoChanges.begin();
     for (const TimedEvent& event : timedEvents(transcription.notes)) {
+        // Tempo changes up to the note's tick come first; a meta event
+        // ends the running status.
+        for (; tempo != layout.tempoChanges.end() && tempo->tick <= event.tick; ++tempo) {
+            const std::uint64_t tick = std::max<std::uint64_t>(tempo->tick, now);
+            appendVariableLength(track, tick - now);
+            now = tick;
+            appendTempo(track, tempo->microsecondsPerQuarter);
+            statusWritten = false;
+        }
         const std::uint64_t tick = std::max(event.tick, now);
         appendVariableLength(track, tick - now);
         now = tick;

@@ -202,28 +202,31 @@ TEST(EnhancedAnalysis, AFifthSoundingRankIsNoNote) {
     EXPECT_EQ(transcription.notes[0].key, 69);
 }
 
-// Real time: 480 ticks per quarter at 120 per minute is 960 ticks a second,
-// written with its tempo; velocity follows loudness.
-TEST(EnhancedAnalysis, NotesKeepRealTimeInTheMidiFile) {
+// The MIDI file's tempo map follows the beats, so every note sounds at its
+// real time and the beats fall on quarter notes: a melody at 100 per minute
+// starts its notes on beats; velocity follows loudness.
+TEST(EnhancedAnalysis, NotesKeepRealTimeOnTheBeatGrid) {
     WaveFile wave;
-    std::vector<KnownNote> notes = {{60, 1.0, 0.5}, {67, 2.0, 0.5}};
+    std::vector<KnownNote> notes;
+    const int keys[] = {60, 64, 67, 72, 67, 64, 60, 62, 65, 69, 65, 62, 60, 67, 64, 60};
+    for (int i = 0; i < 16; ++i) notes.push_back({keys[i], 0.5 + 0.6 * i, 0.5, i % 4 == 0 ? 1.0 : 0.6});
     render(wave, notes, piano, 20000);
     const Transcription transcription = transcribeEnhanced(wave);
-    ASSERT_EQ(transcription.notes.size(), 2u);
-    for (const TranscribedNote& note : transcription.notes) {
-        EXPECT_EQ(note.startTick, static_cast<std::uint32_t>(std::lround(note.startSeconds * 960)));
-        EXPECT_NEAR(note.durationTicks, (note.endSeconds - note.startSeconds) * 960, 1.0);
-        EXPECT_GE(note.velocity, 1);
-        EXPECT_LE(note.velocity, 127);
-    }
+    ASSERT_EQ(transcription.notes.size(), 16u);
+    EXPECT_NEAR(transcription.beats.beatsPerMinute, 100, 4);
     const std::string bytes = midiFileBytes(transcription);
     const DecodedMidi midi = decodeMidi(bytes);
     ASSERT_EQ(midi.error, "");
     EXPECT_EQ(midi.division, 480);
-    EXPECT_NE(bytes.find(std::string("\xFF\x51\x03\x07\xA1\x20", 6)), std::string::npos) << "tempo 500000";
-    ASSERT_EQ(midi.notes.size(), 2u);
-    EXPECT_NEAR(midi.notes[0].start, 960, 30);
-    EXPECT_NEAR(midi.notes[1].start, 1920, 30);
+    EXPECT_EQ(midi.beatsPerBar, 4);
+    ASSERT_EQ(midi.notes.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const TranscribedNote& note = transcription.notes[i];
+        EXPECT_NEAR(midi.secondsAt(midi.notes[i].start), note.startSeconds, 0.002) << i;
+        EXPECT_NEAR(midi.notes[i].start % 480, 0, 40) << "on a beat: note " << i;
+        EXPECT_GE(note.velocity, 1);
+        EXPECT_LE(note.velocity, 127);
+    }
 }
 
 } // namespace

@@ -30,9 +30,9 @@ std::string writerBytes(const WaveFile& wave, const TranscriptionSettings& setti
 
 TEST(MidiOutput, ClassicTranscriptionGivesTheScoreWritersBytes) {
     const std::vector<SongSettings> cases = {
-        {"g_d_e_c.wav", {184.997, 340, 12, 0.1}},  {"Stay_With_Me.wav", {110, 450, 12, 0.1}},
-        {"Heart_of_Courage.wav", {55, 1760, 24, 0.1}}, {"g_d_e_c.wav", {40, 4000, 36, 0.05}},
-        {"Heart_of_Courage.wav", {246.94, 450, 12, 0.1}}};
+        {"g_d_e_c.wav", {184.997, 340, 12, 0.1, AnalysisMethod::classic, {}, {}}},  {"Stay_With_Me.wav", {110, 450, 12, 0.1, AnalysisMethod::classic, {}, {}}},
+        {"Heart_of_Courage.wav", {55, 1760, 24, 0.1, AnalysisMethod::classic, {}, {}}}, {"g_d_e_c.wav", {40, 4000, 36, 0.05, AnalysisMethod::classic, {}, {}}},
+        {"Heart_of_Courage.wav", {246.94, 450, 12, 0.1, AnalysisMethod::classic, {}, {}}}};
     const std::vector<DemoSong> songs = makeDemoSongs();
     for (const SongSettings& c : cases) {
         WaveFile wave;
@@ -49,7 +49,7 @@ TEST(MidiOutput, ClassicTranscriptionGivesTheScoreWritersBytes) {
 
 TEST(MidiOutput, RealTimeNotesKeepTicksVelocitiesAndTempo) {
     Transcription transcription;
-    transcription.midi = MidiLayout{480, 500000, 0, 0, 0};
+    transcription.midi = MidiLayout{480, 500000, 0, 0, 0, {}, 0};
     // Overlapping notes, a long gap (a delta beyond one byte) and a repeated
     // key that starts where the previous one ends.
     transcription.notes = {{60, 0, 480, 90}, {64, 240, 960, 40}, {60, 480, 480, 127}, {67, 20000, 100, 1}};

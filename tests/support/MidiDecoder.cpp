@@ -66,8 +66,13 @@ DecodedMidi decodeMidi(const std::string& bytes) {
             }
             if (status == 0xFF) {
                 const int type = in.byte();
-                in.text(static_cast<int>(in.variableLength()));
+                const std::string data = in.text(static_cast<int>(in.variableLength()));
                 midi.endOfTrack = type == 0x2F;
+                if (type == 0x51 && data.size() == 3)
+                    midi.tempos.push_back({tick, static_cast<long>(static_cast<unsigned char>(data[0])) << 16 |
+                                                     static_cast<unsigned char>(data[1]) << 8 |
+                                                     static_cast<unsigned char>(data[2])});
+                if (type == 0x58 && data.size() == 4) midi.beatsPerBar = static_cast<unsigned char>(data[0]);
                 status = 0;
             } else if ((status & 0xF0) == 0xC0) {
                 midi.programs.push_back(first);
@@ -92,4 +97,17 @@ DecodedMidi decodeMidi(const std::string& bytes) {
         midi.error = error;
     }
     return midi;
+}
+
+double DecodedMidi::secondsAt(long tick) const {
+    double seconds = 0.0;
+    long at = 0;
+    long tempo = 500000; // the standard's default
+    for (const DecodedTempo& change : tempos) {
+        if (change.tick >= tick) break;
+        seconds += static_cast<double>(change.tick - at) * tempo / 1e6 / division;
+        at = change.tick;
+        tempo = change.microsecondsPerQuarter;
+    }
+    return seconds + static_cast<double>(tick - at) * tempo / 1e6 / division;
 }

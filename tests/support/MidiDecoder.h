@@ -13,6 +13,11 @@ struct DecodedNote {
     bool operator==(const DecodedNote&) const = default;
 };
 
+struct DecodedTempo {
+    long tick;
+    long microsecondsPerQuarter;
+};
+
 struct DecodedMidi {
     int format = -1;
     int trackCount = -1;
@@ -21,8 +26,13 @@ struct DecodedMidi {
     std::size_t trackBytes = 0; // bytes after the track length field
     std::vector<int> programs;  // program numbers of program changes
     std::vector<DecodedNote> notes; // in the order they end
+    std::vector<DecodedTempo> tempos; // tempo meta events in order
+    int beatsPerBar = 0;              // of the time signature; 0 when none
     bool endOfTrack = false;
     std::string error; // empty when the file decoded cleanly
+
+    // Real time of a tick under the tempo events.
+    double secondsAt(long tick) const;
 };
 
 DecodedMidi decodeMidi(const std::string& bytes);
