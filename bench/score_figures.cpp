@@ -158,7 +158,7 @@ int main() {
         const bool meterRight = transcription.meter.beatsPerBar == piece.beatsPerBar &&
                                 std::fmod(downbeatBeat, piece.beatsPerBar) == 0;
         // Note values of the notes found.
-        const std::vector<ScoreNote> values = quantise(transcription.notes, clock, transcription.meter);
+        const std::vector<ScoreNote> values = quantise(transcription.notes, clock, transcription.meter).notes;
         const double downbeatOffset = downbeatBeat * unitsPerBeat;
         int hits = 0, matched = 0;
         std::vector<bool> used(piece.notes.size(), false);

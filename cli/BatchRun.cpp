@@ -15,6 +15,8 @@
 #include "input/RecordingInput.h"
 #include "output/FileWriting.h"
 #include "output/MidiOutput.h"
+#include "output/MusicXmlOutput.h"
+#include "score/ScoreBuilding.h"
 #include "output/NotesOutput.h"
 #include "output/PictureOutput.h"
 #include "text/Text.h"
@@ -136,6 +138,11 @@ void writeSideFiles(const std::string& input, const OutputPaths& paths, const Co
         if (picture.empty())
             throw InputFailure{text::fill(_("cannot draw the picture {}"), {paths.plot}) + "; " + ledger.existing()};
         if (!ledger.write(paths.plot, picture, input, reason)) throw InputFailure{reason + "; " + ledger.existing()};
+    }
+    if (!paths.score.empty()) {
+        const std::string title = std::filesystem::path(input == standardInputName ? "stdin" : input).stem().string();
+        if (!ledger.write(paths.score, musicXmlBytes(buildScore(transcription, title)), input, reason))
+            throw InputFailure{reason + "; " + ledger.existing()};
     }
 }
 

@@ -51,6 +51,14 @@ void describeOptions(CLI::App& app, CommandOptions& options, OptionWords& words,
     app.add_option("--plot", words.plot, _("also write a picture, png or svg, beside each MIDI (stem.png, stem.svg)"))
         ->check(CLI::IsMember({"png", "svg"}))
         ->type_name(_("FORMAT"));
+    app.add_option("--score", words.score,
+                   _("also write a score that notation programs open, musicxml, beside each MIDI (stem.musicxml)"))
+        ->check(CLI::IsMember({"musicxml"}))
+        ->type_name(_("FORMAT"));
+    app.add_option("--meter", words.meter, _("the meter when you know it: 2/4, 3/4 or 4/4 (enhanced analysis)"))
+        ->type_name("N/4");
+    app.add_option("--tempo", words.tempo, _("the tempo when you know it, beats per minute (enhanced analysis)"))
+        ->type_name("BPM");
     app.add_option("--channel", words.channel,
                    _("channel to analyse: a number from 1, or mix (the mean of all). Default: mix for the enhanced "
                      "analysis, 1 for the classic one"))

@@ -16,6 +16,8 @@ constexpr double maxFrameSeconds = 5.0;   // a longer frame exceeds the analysis
 constexpr double maxHertz = 1e6;          // far above any sample rate's half
 constexpr long maxJobs = 1024;
 constexpr long maxChannel = 65535;        // the channel count's field has 16 bits
+constexpr double minTempo = 20.0;         // the beat tracker's slowest and fastest tempo, and a margin
+constexpr double maxTempo = 300.0;
 
 // The whole word as a number in the C locale's form, or nothing.
 std::optional<double> number(const std::string& word) {
@@ -97,6 +99,23 @@ std::string checkChannelAndJobs(const OptionWords& words, CommandOptions& option
     return {};
 }
 
+std::string checkMeterAndTempo(const OptionWords& words, TranscriptionSettings& settings) {
+    if (!words.meter.empty()) {
+        if (words.meter != "2/4" && words.meter != "3/4" && words.meter != "4/4")
+            return refusal("--meter", words.meter, _("the meter is 2/4, 3/4 or 4/4"));
+        settings.beatsPerBarHint = words.meter[0] - '0';
+    }
+    if (!words.tempo.empty()) {
+        const std::optional<double> tempo = number(words.tempo);
+        if (!tempo || *tempo < minTempo || *tempo > maxTempo)
+            return refusal("--tempo", words.tempo,
+                           text::fill(_("the tempo is a number of beats per minute from {} to {}"),
+                                      {std::to_string(static_cast<int>(minTempo)), std::to_string(static_cast<int>(maxTempo))}));
+        settings.tempoHint = *tempo;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string applyOptionWords(const OptionWords& words, CommandOptions& options) {
@@ -104,8 +123,10 @@ std::string applyOptionWords(const OptionWords& words, CommandOptions& options) 
     settings.method = words.method == "enhanced" ? AnalysisMethod::enhanced : AnalysisMethod::classic;
     if (!words.notes.empty()) options.notes = words.notes == "json" ? NotesFormat::json : NotesFormat::csv;
     if (!words.plot.empty()) options.plot = words.plot == "png" ? PictureFormat::png : PictureFormat::svg;
+    if (!words.score.empty()) options.score = ScoreFormat::musicxml;
     for (const std::string& problem : {checkFrequencies(words, settings), checkGrid(words, settings),
-                                       checkFrame(words, settings), checkChannelAndJobs(words, options)})
+                                       checkFrame(words, settings), checkChannelAndJobs(words, options),
+                                       checkMeterAndTempo(words, settings)})
         if (!problem.empty()) return problem;
     return {};
 }

@@ -13,6 +13,9 @@ struct OptionWords {
     std::string method = "classic";
     std::string notes;
     std::string plot;
+    std::string score;
+    std::string meter;
+    std::string tempo;
     std::string channel;
     std::string jobs;
 };

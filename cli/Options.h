@@ -9,6 +9,7 @@
 #include "wave/SampleConversion.h"
 
 enum class NotesFormat { json, csv };
+enum class ScoreFormat { musicxml };
 
 // What the command was asked to do.
 struct CommandOptions {
@@ -17,6 +18,7 @@ struct CommandOptions {
     TranscriptionSettings settings;
     std::optional<NotesFormat> notes;
     std::optional<PictureFormat> plot;
+    std::optional<ScoreFormat> score;
     // Which channel is analysed; unset: the mix for the enhanced analysis,
     // the first channel for the exact one (as the dialogue reads it).
     std::optional<ChannelChoice> channel;
@@ -33,4 +35,5 @@ struct OutputPaths {
     std::string midi;
     std::string notes; // empty when no notes are asked for
     std::string plot;  // empty when no picture is asked for
+    std::string score; // empty when no score is asked for
 };

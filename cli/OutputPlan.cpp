@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // Extensions of the files the command reads and writes: a name with one of
 // them is meant as a file, never as a folder.
-constexpr std::array<std::string_view, 16> fileExtensions = {
+constexpr std::array<std::string_view, 17> fileExtensions = {
     ".mid", ".midi", ".json", ".csv", ".png", ".svg", ".wav", ".wave",
-    ".flac", ".ogg", ".opus", ".mp3", ".aif", ".aiff", ".w64", ".caf"};
+    ".flac", ".ogg", ".opus", ".mp3", ".aif", ".aiff", ".w64", ".caf", ".musicxml"};
 
 bool endsWithSlash(const std::string& path) {
     return !path.empty() && path.back() == '/';
@@ -124,10 +124,11 @@ OutputPlan planOutputs(const CommandOptions& options) {
         if (plan.inputs[i] != standardInputName) owners.emplace(identity(plan.inputs[i]), Owner{i, plan.inputs[i], true});
     for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
         const fs::path midi = midiPathOf(distinct, plan.inputs[i]);
-        OutputPaths paths{midi.string(), {}, {}};
+        OutputPaths paths{midi.string(), {}, {}, {}};
         if (options.notes) paths.notes = besideMidi(midi, *options.notes == NotesFormat::json ? ".json" : ".csv");
         if (options.plot) paths.plot = besideMidi(midi, *options.plot == PictureFormat::png ? ".png" : ".svg");
-        plan.refusals.push_back(clash({paths.midi, paths.notes, paths.plot}, i, plan.inputs, owners));
+        if (options.score) paths.score = besideMidi(midi, ".musicxml");
+        plan.refusals.push_back(clash({paths.midi, paths.notes, paths.plot, paths.score}, i, plan.inputs, owners));
         plan.paths.push_back(paths);
     }
     return plan;
@@ -142,8 +143,8 @@ std::string outputPlanProblem(const CommandOptions& options) {
         return _("-o - (standard output) takes the MIDI file of one input only");
     const bool toStandardOutput =
         options.output == standardOutputName || (options.output.empty() && fromStandardInput == 1 && inputs == 1);
-    if (toStandardOutput && (options.notes || options.plot))
-        return _("--notes and --plot need files: give -o FILE.mid when the MIDI goes to standard output");
+    if (toStandardOutput && (options.notes || options.plot || options.score))
+        return _("--notes, --plot and --score need files: give -o FILE.mid when the MIDI goes to standard output");
     if (fromStandardInput == 1 && inputs > 1 && options.output.empty())
         return _("standard input among several inputs needs -o FOLDER for its files");
     if (inputs > 1 && !options.output.empty() && !endsWithSlash(options.output)) {

@@ -36,4 +36,5 @@ struct Score {
     bool minor = false;
     double beatsPerMinute = 120.0;
     std::vector<ScoreNote> notes; // in start order
+    std::vector<std::int64_t> tripletBeats; // beats (from the first downbeat) written as triplets
 };

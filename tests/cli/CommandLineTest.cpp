@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ChannelZero", "--channel 0 a.wav", 2, {}, "--channel 0: a channel is 'mix' or a whole number"},
         OptionCase{"StandardInputTwice", "- -", 2, {}, "only once"},
         OptionCase{"StandardOutputForSeveral", "-o - a.wav b.wav", 2, {}, "one input only"},
-        OptionCase{"SideFilesOnStandardOutput", "-o - --notes csv a.wav", 2, {}, "--notes and --plot need files"},
+        OptionCase{"SideFilesOnStandardOutput", "-o - --notes csv a.wav", 2, {}, "--notes, --plot and --score need files"},
         // Settings that can never work are refused once, before anything is
         // read or made: one line naming the option, its value and the range.
         OptionCase{"MinAboveMax", "-o new/ --min 1000 --max 100 a.wav b.wav", 2, {},
@@ -167,7 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"ExistingFolderForOneInput", "-o folder a.wav", 0, {"folder/a.mid"}, "a.wav: wrote folder/a.mid"},
         OptionCase{"NewFolderForOneInput", "-o newdir/ a.wav", 0, {"newdir/a.mid"}, "a.wav: wrote newdir/a.mid"},
         OptionCase{"FileNameForSeveral", "-o result.mid a.wav b.wav", 2, {}, "-o result.mid: several inputs need a folder"},
-        OptionCase{"ExistingFileForSeveral", "-o plain a.wav b.wav", 2, {}, "-o plain: several inputs need a folder"}),
+        OptionCase{"ExistingFileForSeveral", "-o plain a.wav b.wav", 2, {}, "-o plain: several inputs need a folder"},
+        // A score beside the MIDI file, with the meter and tempo the user knows.
+        OptionCase{"ScoreOfEachAnalysis", "-q --score musicxml a.wav", 0, {"a.mid", "a.musicxml"}, ""},
+        OptionCase{"ScoreWithHints", "-q --analysis enhanced --score musicxml --meter 3/4 --tempo 96 -o s.mid a.wav",
+                   0, {"s.mid", "s.musicxml"}, ""},
+        OptionCase{"MeterNotKnown", "--meter 5/4 a.wav", 2, {}, "--meter 5/4: the meter is 2/4, 3/4 or 4/4"},
+        OptionCase{"TempoZero", "--tempo 0 a.wav", 2, {}, "--tempo 0: the tempo is a number of beats per minute"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A FLAC copy, standard input and standard output give the MIDI file of
