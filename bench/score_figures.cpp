@@ -77,7 +77,8 @@ std::vector<Written> song(int bar, int bars, const std::vector<std::vector<doubl
     return notes;
 }
 
-std::vector<Piece> pieces() {
+// The pieces the settings were looked at on.
+std::vector<Piece> tuningPieces() {
     return {
         {"4/4 piano, 100/min", 4, 100, song(4, 12, {{1, 1, 1, 1}, {1, 0.5, 0.5, 2}, {2, 1, 1}, {0.5, 0.5, 1, 1, 1}}, 1), piano},
         {"3/4 piano waltz, 90/min", 3, 90, song(3, 16, {{1, 1, 1}, {2, 1}, {1, 0.5, 0.5, 1}}, 2), piano},
@@ -87,6 +88,20 @@ std::vector<Piece> pieces() {
         {"3/4 organ, 150/min", 3, 150, song(3, 16, {{1, 1, 1}, {2, 1}, {3}}, 6), organ},
         {"4/4 piano triplets, 80/min", 4, 80,
          song(4, 10, {{1.0 / 3, 1.0 / 3, 1.0 / 3, 1, 1, 1}, {1, 1, 2}}, 7), piano},
+    };
+}
+
+// Pieces nobody tuned on: other seeds, tempi, rhythms and timbres.
+std::vector<Piece> heldOutPieces() {
+    return {
+        {"4/4 piano, 88/min", 4, 88, song(4, 12, {{2, 1, 1}, {1, 1, 0.5, 0.5, 1}, {1, 1, 1, 1}}, 11), piano},
+        {"3/4 strings, 120/min", 3, 120, song(3, 16, {{1, 1, 1}, {1, 2}, {0.5, 0.5, 1, 1}}, 12), strings},
+        {"4/4 organ, 96/min", 4, 96, song(4, 12, {{1, 1, 1, 1}, {1, 0.5, 0.5, 2}, {2, 2}}, 13), organ},
+        {"4/4 piano, rubato 70/min", 4, 70, song(4, 10, {{1, 1, 1, 1}, {2, 1, 1}, {0.5, 0.5, 1, 2}}, 14), piano, 0.06},
+        {"3/4 piano, 144/min", 3, 144, song(3, 16, {{1, 1, 1}, {2, 1}, {1, 1, 1}}, 15), piano},
+        {"4/4 strings, 112/min", 4, 112, song(4, 12, {{1, 1, 1, 1}, {0.5, 0.5, 0.5, 0.5, 2}, {2, 1, 1}}, 16), strings},
+        {"4/4 organ triplets, 66/min", 4, 66,
+         song(4, 8, {{1, 1.0 / 3, 1.0 / 3, 1.0 / 3, 2}, {1, 1, 1, 1}}, 17), organ},
     };
 }
 
@@ -124,12 +139,12 @@ double beatF(const std::vector<double>& found, const std::vector<double>& truth)
     return 2 * precision * recall / (precision + recall);
 }
 
-} // namespace
 
-int main() {
-    std::printf("%-30s %7s %7s %6s %6s %7s %7s\n", "piece", "tempo", "found", "error", "beatF", "meter", "values");
+
+void measure(const char* title, const std::vector<Piece>& all) {
+    std::printf("%s\n%-30s %7s %7s %6s %6s %7s %7s\n", title, "piece", "tempo", "found", "error", "beatF", "meter",
+                "values");
     double tempoOk = 0, beatSum = 0, valueHits = 0, valueAll = 0;
-    const std::vector<Piece> all = pieces();
     for (const Piece& piece : all) {
         WaveFile wave;
         render(piece, wave);
@@ -190,7 +205,14 @@ int main() {
         valueHits += hits;
         valueAll += matched;
     }
-    std::printf("tempo within 4%%: %.0f of %zu; mean beat F %.2f; values right %.0f%% of %.0f notes found\n", tempoOk,
+    std::printf("tempo within 4%%: %.0f of %zu; mean beat F %.2f; values right %.0f%% of %.0f notes found\n\n", tempoOk,
                 all.size(), beatSum / all.size(), valueAll ? 100 * valueHits / valueAll : 0.0, valueAll);
+}
+
+} // namespace
+
+int main() {
+    measure("Tuning set (the settings were looked at on these):", tuningPieces());
+    measure("Held-out set:", heldOutPieces());
     return 0;
 }
