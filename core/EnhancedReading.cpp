@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "enhanced/EnhancedConstants.h"
+#include "wave/WaveFile.h"
 
 void EnhancedReading::begin(std::uint32_t sampleRate, std::uint16_t, std::uint64_t expectedSamples) {
     sampleRate_ = sampleRate;
@@ -26,9 +27,27 @@ DecimatedRecording EnhancedReading::finish() {
     return recording;
 }
 
+// Blocks of a recording held whole: the decimator keeps a copy of what it
+// has not filtered yet, so whole recordings go in as readers give them.
+constexpr std::size_t samplesPerBlock = std::size_t{1} << 18;
+
 DecimatedRecording decimatedRecording(const AudioSignal& recording) {
     EnhancedReading reading;
     reading.begin(recording.sampleRate, recording.channels, recording.samples.size());
-    reading.take(recording.samples.data(), recording.samples.size());
+    for (std::size_t at = 0; at < recording.samples.size(); at += samplesPerBlock)
+        reading.take(recording.samples.data() + at, std::min(samplesPerBlock, recording.samples.size() - at));
+    return reading.finish();
+}
+
+DecimatedRecording decimatedRecording(const WaveFile& wave) {
+    EnhancedReading reading;
+    reading.begin(wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)), wave.sampleCount);
+    std::vector<float> block;
+    for (std::size_t at = 0; at < wave.sampleCount; at += samplesPerBlock) {
+        const std::size_t count = std::min<std::size_t>(samplesPerBlock, wave.sampleCount - at);
+        block.assign(wave.samples.begin() + static_cast<std::ptrdiff_t>(at),
+                     wave.samples.begin() + static_cast<std::ptrdiff_t>(at + count));
+        reading.take(block.data(), count);
+    }
     return reading.finish();
 }

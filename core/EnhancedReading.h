@@ -33,5 +33,6 @@ private:
     float loudest_ = 0.0f;
 };
 
-// The same for a recording held whole.
+// The same for a recording held whole, at full precision or as 16-bit values.
 DecimatedRecording decimatedRecording(const AudioSignal& recording);
+DecimatedRecording decimatedRecording(const struct WaveFile& wave);

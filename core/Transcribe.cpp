@@ -18,9 +18,7 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings) {
     if (settings.method == AnalysisMethod::classic) return classicTranscription(wave, settings);
-    AudioSignal recording{wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)),
-                          std::vector<float>(wave.samples.begin(), wave.samples.begin() + wave.sampleCount)};
-    return enhancedTranscription(decimatedRecording(recording), settings);
+    return enhancedTranscription(decimatedRecording(wave), settings);
 }
 
 Transcription transcribe(EnhancedReading&& reading, const TranscriptionSettings& settings) {
@@ -43,12 +41,6 @@ int loudestSample(const WaveFile& wave) {
     int loudest = 0;
     for (std::uint32_t i = 0; i < wave.sampleCount; ++i) loudest = std::max(loudest, std::abs(int{wave.samples[i]}));
     return loudest;
-}
-
-int loudestSample(const AudioSignal& recording) {
-    float loudest = 0.0f;
-    for (float value : recording.samples) loudest = std::max(loudest, std::abs(value));
-    return static_cast<int>(std::lround(std::min(loudest, 32768.0f)));
 }
 
 double keyFrequency(int key) {

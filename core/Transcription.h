@@ -101,7 +101,6 @@ Transcription transcribe(EnhancedReading&& reading, const TranscriptionSettings&
 
 // The largest |sample| of a recording, in 16-bit units.
 int loudestSample(const WaveFile& wave);
-int loudestSample(const AudioSignal& recording);
 
 // Scientific name of a MIDI key, such as "G3" for 55 or "C#4" for 61.
 std::string keyName(int key);

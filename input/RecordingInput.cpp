@@ -84,7 +84,6 @@ void readWave(const std::string& input, const Source& source, const InputRequest
     std::istringstream lines(warnings.str());
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) recording.warnings.push_back(line);
-    recording.formatName = "WAVE";
 }
 
 void takeDecoded(DecodedRecording&& decoded, LoadedRecording& recording) {
@@ -94,7 +93,6 @@ void takeDecoded(DecodedRecording&& decoded, LoadedRecording& recording) {
     wave.samples = std::move(decoded.samples);
     recording.signal = std::move(decoded.signal);
     wave.sampleCount = decoded.sampleCount;
-    recording.formatName = decoded.formatName;
 }
 
 // Why neither reader took the file, naming it when its first bytes tell.

@@ -27,7 +27,6 @@ struct LoadedRecording {
     WaveFile wave;
     AudioSignal signal;
     std::vector<std::string> warnings; // lines to report, such as "Error: RIFF"
-    std::string formatName;            // "WAVE", or libsndfile's name of the format
 };
 
 // Reads the recording named input ("-": standard input; a pipe or a device

@@ -75,16 +75,6 @@ bool decodesToFloat(int format) {
     }
 }
 
-std::string formatName(int format) {
-    SF_FORMAT_INFO info{};
-    info.format = format & SF_FORMAT_TYPEMASK;
-    std::string name = sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name ? info.name : "?";
-    SF_FORMAT_INFO sub{};
-    sub.format = format & SF_FORMAT_SUBMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof sub) == 0 && sub.name) name += std::string(" (") + sub.name + ")";
-    return name;
-}
-
 // Reads blocks of frames as Value (int or float) and hands the chosen
 // channel of each, converted, to take(values, count). Returns the frames.
 template <typename Value, typename Sample, typename Take>
@@ -144,13 +134,10 @@ DecodedRecording decode(SNDFILE* opened, const SF_INFO& info, std::uint64_t file
     if (info.channels < 1 || info.channels > maxChannels || info.samplerate < 1)
         throw std::runtime_error(text::fill(_("the recording's header cannot be used ({} channels, {} Hz)"),
                                             {std::to_string(info.channels), std::to_string(info.samplerate)}));
-    if (!request.channel.isMix() && request.channel.channel > info.channels)
-        throw std::runtime_error(text::fill(_("the recording has no channel {}; it has {}"),
-                                            {std::to_string(request.channel.channel), std::to_string(info.channels)}));
+    requireChannel(request.channel, info.channels);
     DecodedRecording recording;
     recording.sampleRate = static_cast<std::uint32_t>(info.samplerate);
     recording.channels = static_cast<std::uint16_t>(info.channels);
-    recording.formatName = formatName(info.format);
     const bool floating = decodesToFloat(info.format);
     const FrameLayout layout{
         SampleEncoding{floating ? SampleEncoding::Kind::floatingPoint : SampleEncoding::Kind::integer, 4},

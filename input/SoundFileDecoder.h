@@ -22,7 +22,6 @@ struct DecodeRequest {
 struct DecodedRecording {
     std::uint32_t sampleRate = 0;
     std::uint16_t channels = 0;
-    std::string formatName;           // "FLAC", "OGG (Vorbis)", ...
     std::uint32_t sampleCount = 0;
     std::vector<std::int16_t> samples; // when !fullPrecision
     AudioSignal signal;                // when fullPrecision without a sink of its own

@@ -27,10 +27,6 @@ void useVoice(Voice voice) {
     chosenVoice = voice;
 }
 
-Voice voice() {
-    return chosenVoice;
-}
-
 void useCatalogues(const std::string& localeFolder) {
     // Only the messages follow the locale: numbers are read and written in
     // the C locale's form everywhere.

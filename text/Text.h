@@ -14,7 +14,6 @@ enum class Voice { dialogue, command };
 
 // Chosen once, before any text is made; the dialogue's voice until then.
 void useVoice(Voice voice);
-Voice voice();
 
 // Binds the text domain to the catalogues in localeFolder and takes the
 // language from the environment (LC_ALL, LC_MESSAGES, LANG, LANGUAGE), also

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "text/Text.h"
 
 namespace {
 
@@ -86,6 +90,13 @@ std::size_t channelOffset(const FrameLayout& layout, ChannelChoice channel) {
 }
 
 } // namespace
+
+void requireChannel(ChannelChoice channel, int channels) {
+    const int present = std::max(1, channels);
+    if (!channel.isMix() && channel.channel > present)
+        throw std::runtime_error(text::fill(_("the recording has no channel {}; it has {}"),
+                                            {std::to_string(channel.channel), std::to_string(present)}));
+}
 
 void convertTo16Bit(const unsigned char* frames, std::size_t count, const FrameLayout& layout, ChannelChoice channel,
                     std::int16_t* target) {

@@ -14,6 +14,10 @@ struct ChannelChoice {
     bool isMix() const { return channel == mixed; }
 };
 
+// Throws std::runtime_error when channel is not one of a recording's
+// channels (a recording with none is read as one).
+void requireChannel(ChannelChoice channel, int channels);
+
 // How the frames of a block are laid out: channels samples of one encoding.
 struct FrameLayout {
     SampleEncoding encoding;

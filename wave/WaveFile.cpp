@@ -223,9 +223,7 @@ FrameLayout WaveFile::readHeader(ByteReader& reader, std::ostream& warnings, Cha
     }
     const auto encoding = sampleEncoding(formatCode, static_cast<std::uint16_t>(bitsPerSample));
     if (const std::string* refusal = std::get_if<std::string>(&encoding)) throw UnsupportedEncoding(*refusal);
-    if (!channel.isMix() && channel.channel > std::max<int>(1, channels))
-        throw std::runtime_error(text::fill(_("the recording has no channel {}; it has {}"),
-                                            {std::to_string(channel.channel), std::to_string(std::max<int>(1, channels))}));
+    requireChannel(channel, channels);
 
     // The rest of a longer format chunk is passed over by its size.
     const std::uint64_t fieldsRead = reader.offset() - fieldsStart;
