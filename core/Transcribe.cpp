@@ -43,12 +43,3 @@ int loudestSample(const WaveFile& wave) {
     return loudest;
 }
 
-double keyFrequency(int key) {
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
-std::string keyName(int key) {
-    static const std::array<const char*, 12> names = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    const int octave = key / 12 - 1;
-    return names[static_cast<std::size_t>(key % 12)] + std::to_string(octave);
-}

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(InstallTest, PutsEveryPartWhereUsersLook) {
     for (const char* path : {"bin/wav2midi", "share/man/man1/wav2midi.1", "share/locale/cs/LC_MESSAGES/wav2midi.mo",
-                             "share/wav2midi/Databaze_rytmus/g_d_e_c.wav", "share/wav2midi/Databaze_rytmus/g_d_e_c.txt"})
+                             "share/wav2midi/Databaze_rytmus/g_d_e_c.wav", "share/wav2midi/Databaze_rytmus/g_d_e_c.txt",
+                             "lib/wav2midi/wav2midi-picture.so", "lib/wav2midi/wav2midi-sound-files.so"})
         EXPECT_TRUE(fs::exists(installed(path))) << path;
     EXPECT_NE(readFileBytes(installed("share/man/man1/wav2midi.1")).find("\\-\\-no\\-clobber"), std::string::npos);
 }
@@ -54,6 +55,25 @@ TEST_F(InstallTest, RunsFromAnyFolder) {
     EXPECT_NE(readFileBytes(work.file("errors.txt")).find("nejnižší frekvence"), std::string::npos);
 }
 
+// Pictures and formats other than WAVE come from modules the program loads
+// when a run needs them: installed, it finds them; without them, it says
+// which one is missing and still writes the MIDI file.
+TEST_F(InstallTest, LoadsItsModulesWhenARunNeedsThem) {
+    const std::string song = quoted(installed("share/wav2midi/Databaze_rytmus/g_d_e_c.wav"));
+    const std::string folder = "cd '" + work.path().string() + "' && ";
+    work.write("notes.txt", "not a recording\n");
+    ASSERT_EQ(shell(folder + quoted(installed("bin/wav2midi")) + " -q --plot png -o song.mid " + song), 0);
+    EXPECT_GT(fs::file_size(work.file("song.png")), 1000u);
+    EXPECT_NE(shell(folder + "LANGUAGE=en " + quoted(installed("bin/wav2midi")) + " notes.txt 2> text.txt"), 0);
+    EXPECT_NE(readFileBytes(work.file("text.txt")).find("text"), std::string::npos) << readFileBytes(work.file("text.txt"));
+
+    fs::copy_file(installed("bin/wav2midi"), work.file("alone"));
+    EXPECT_NE(shell(folder + "LANGUAGE=en ./alone -q --plot png -o lone.mid " + song + " 2> alone.txt"), 0);
+    EXPECT_GT(fs::file_size(work.file("lone.mid")), 20u);
+    const std::string complaint = readFileBytes(work.file("alone.txt"));
+    EXPECT_NE(complaint.find("wav2midi-picture.so"), std::string::npos) << complaint;
+}
+
 TEST(Package, DebianPackageHoldsTheInstallation) {
     if (shell("command -v dpkg-deb > /dev/null 2>&1") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
     const TempDir dir;
@@ -66,7 +86,8 @@ TEST(Package, DebianPackageHoldsTheInstallation) {
               0);
     const std::string contents = readFileBytes(dir.file("contents.txt"));
     for (const char* path : {"./usr/bin/wav2midi", "./usr/share/man/man1/wav2midi.1",
-                             "./usr/share/locale/cs/LC_MESSAGES/wav2midi.mo", "./usr/share/wav2midi/Databaze_rytmus/"})
+                             "./usr/share/locale/cs/LC_MESSAGES/wav2midi.mo", "./usr/share/wav2midi/Databaze_rytmus/",
+                             "./usr/lib/wav2midi/wav2midi-picture.so", "./usr/lib/wav2midi/wav2midi-sound-files.so"})
         EXPECT_NE(contents.find(path), std::string::npos) << path;
     EXPECT_NE(readFileBytes(dir.file("depends.txt")).find("libsndfile1"), std::string::npos);
 }
