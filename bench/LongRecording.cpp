@@ -57,3 +57,14 @@ bool writeLongRecording(const std::string& path, double seconds, unsigned sample
     out.close();
     return !out.fail();
 }
+
+bool writeThirtySecondRecording(const std::string& path) {
+    std::vector<SynthNote> notes;
+    const double frequencies[] = {110, 130, 165, 195, 220, 260, 295, 330, 390, 440, 520, 660, 880};
+    for (int step = 0; step < 60; ++step)
+        for (int v = 0; v < (step % 3 == 0 ? 3 : 1); ++v)
+            notes.push_back({frequencies[(step * 5 + v * 4) % 13], step * 0.5, 0.3, 7000.0});
+    std::vector<double> mix(30 * 44100, 0.0);
+    addNotes(mix, notes, Timbre{{1.0, 0.3, 0.1}, 2.0}, 44100);
+    return writeMonoWave(path, toSamples(mix), 44100);
+}

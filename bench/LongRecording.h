@@ -6,3 +6,8 @@
 // phrase of chords and a melody (attacks after short rests, as the demo songs
 // have) repeated to the length asked for. Returns false when it cannot write.
 bool writeLongRecording(const std::string& path, double seconds, unsigned sampleRate = 48000);
+
+// Writes 30 s of 44.1 kHz mono notes and chords (a note every half second,
+// a three-note chord every third one) between 110 and 880 Hz: the short
+// recording of the whole-program figures.
+bool writeThirtySecondRecording(const std::string& path);

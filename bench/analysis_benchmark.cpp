@@ -1,6 +1,11 @@
 // Google Benchmark figures of the exact analysis, stage by stage:
-//   BM_Correlation/threads:N  the frame correlation alone, in multiply-adds
-//                             per second (items_per_second)
+//   BM_Correlation/threads:N/target:T
+//                             the frame correlation alone, in multiply-adds
+//                             per second (items_per_second), on the best
+//                             (T=0) and the next instruction set, with the
+//                             core's peak rate and the share reached;
+//                             unbounded:1 sizes the passes as if the caches
+//                             had no limit (one pass a frame)
 //   BM_ToneScan, BM_OnsetScan the scans of a 10-minute recording
 //   BM_Load                   reading a 10-minute 48 kHz stereo file
 //   BM_LeanAnalysis, BM_LiteralAnalysis
@@ -16,9 +21,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include <hwy/targets.h>
+
 #include "analysis/CorrelationKernel.h"
 #include "analysis/PitchAnalyzer.h"
 #include "bench/LongRecording.h"
+#include "bench/PeakRate.h"
 #include "support/LiteralAnalysis.h"
 #include "tools/Synth.h"
 #include "wave/WaveFile.h"
@@ -48,10 +56,24 @@ void setUp(PitchAnalyzer& analyzer, double minimum, double maximum, int tones) {
 }
 
 // The long recording against the 120 kernels of 55-1760 Hz at 24
-// tones per octave, with frames of 0.1 s.
+// tones per octave, with frames of 0.1 s, on each instruction set this
+// build carries and the processor runs (the second argument indexes them,
+// best first). Beside the rate: the core's peak rate for the same
+// instruction set and the share of it reached (per thread).
 void BM_Correlation(benchmark::State& state) {
     const WaveFile& wave = longRecording();
     const auto threads = static_cast<unsigned>(state.range(0));
+    const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    const auto targetIndex = static_cast<std::size_t>(state.range(1));
+    if (targetIndex >= targets.size()) {
+        state.SkipWithError("the processor runs fewer instruction sets");
+        return;
+    }
+    hwy::SetSupportedTargetsForTest(targets[targetIndex]);
+    const PeakRate peak = measurePeakRate();
+    // unbounded:1 takes each frame in one pass, as if the caches were unbounded.
+    const analysis::CacheSizes caches =
+        state.range(2) == 1 ? analysis::CacheSizes{SIZE_MAX / 2, SIZE_MAX / 2} : analysis::machineCacheSizes();
     PitchAnalyzer analyzer;
     setUp(analyzer, 55, 1760, 24);
     analyzer.computeBinFrequencies();
@@ -74,14 +96,25 @@ void BM_Correlation(benchmark::State& state) {
             workers.emplace_back([&, t] {
                 analysis::correlateFrames(wave.samples.data(), frameLength, frames * t / threads,
                                           frames * (t + 1) / threads, kernelPointers.data(), amplitudePointers.data(),
-                                          bins);
+                                          bins, caches);
             });
     }
     benchmark::DoNotOptimize(amplitudes[0][0]);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames * frameLength * bins));
-    state.counters["bins"] = static_cast<double>(bins);
+    const double multiplyAdds = static_cast<double>(frames) * frameLength * static_cast<double>(bins);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * multiplyAdds));
+    state.SetLabel(peak.target);
+    state.counters["peak_per_core"] = benchmark::Counter(peak.multiplyAddsPerSecond, benchmark::Counter::kDefaults,
+                                                         benchmark::Counter::kIs1000);
+    state.counters["share"] = benchmark::Counter(multiplyAdds / (peak.multiplyAddsPerSecond * threads),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pass"] = analysis::samplesPerPass(frameLength, bins, caches);
+    hwy::SetSupportedTargetsForTest(0);
 }
-BENCHMARK(BM_Correlation)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Correlation)
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "target", "unbounded"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ToneScan(benchmark::State& state) {
     const WaveFile& wave = longRecording();

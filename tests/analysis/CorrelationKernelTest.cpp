@@ -1,6 +1,7 @@
 // The vector correlation against the scalar loop it replaces, on every
 // instruction set this build carries and this processor runs, with frame and
-// bin counts that leave partial vectors and partial passes of four bins.
+// bin counts that leave partial vectors and partial groups of four bins, and
+// cache sizes that split the frames into passes with a shorter last one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,34 +40,59 @@ double scalarSum(const Correlation& c, std::uint32_t frameLength, std::uint32_t 
     return sum;
 }
 
-TEST(CorrelationKernel, EveryTargetGivesTheScalarSumsBitForBit) {
+TEST(CorrelationKernel, EveryTargetAndBlockingGivesTheScalarSumsBitForBit) {
     constexpr std::uint32_t frameLength = 331;
+    const analysis::CacheSizes blockings[] = {analysis::machineCacheSizes(), {1024, 4096}, {32768, 20000}};
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
-        for (std::uint32_t frames : {1u, 3u, 8u, 17u, 33u}) {
-            for (std::uint32_t bins : {1u, 4u, 5u, 7u}) {
-                const Correlation c = makeCorrelation(frameLength, frames + 2, bins, frames * 10 + bins);
-                std::vector<std::vector<double>> amplitudes(bins, std::vector<double>(frames + 2, -1.0));
-                std::vector<const double*> kernels;
-                std::vector<double*> targets;
-                for (std::uint32_t b = 0; b < bins; ++b) {
-                    kernels.push_back(c.kernels[b].data());
-                    targets.push_back(amplitudes[b].data());
-                }
-                // Frames [1, frames + 1): the frames around stay untouched.
-                analysis::correlateFrames(c.samples.data(), frameLength, 1, frames + 1, kernels.data(), targets.data(), bins);
-                for (std::uint32_t b = 0; b < bins; ++b) {
-                    EXPECT_EQ(amplitudes[b][0], -1.0);
-                    EXPECT_EQ(amplitudes[b][frames + 1], -1.0);
-                    for (std::uint32_t f = 1; f <= frames; ++f)
-                        ASSERT_EQ(amplitudes[b][f], scalarSum(c, frameLength, f, b))
-                            << hwy::TargetName(target) << ": frame " << f << " of " << frames << ", bin " << b
-                            << " of " << bins;
+        for (const analysis::CacheSizes& caches : blockings) {
+            for (std::uint32_t frames : {1u, 3u, 8u, 17u, 33u}) {
+                for (std::uint32_t bins : {1u, 4u, 5u, 7u}) {
+                    const Correlation c = makeCorrelation(frameLength, frames + 2, bins, frames * 10 + bins);
+                    std::vector<std::vector<double>> amplitudes(bins, std::vector<double>(frames + 2, -1.0));
+                    std::vector<const double*> kernels;
+                    std::vector<double*> targets;
+                    for (std::uint32_t b = 0; b < bins; ++b) {
+                        kernels.push_back(c.kernels[b].data());
+                        targets.push_back(amplitudes[b].data());
+                    }
+                    // Frames [1, frames + 1): the frames around stay untouched.
+                    analysis::correlateFrames(c.samples.data(), frameLength, 1, frames + 1, kernels.data(),
+                                              targets.data(), bins, caches);
+                    for (std::uint32_t b = 0; b < bins; ++b) {
+                        EXPECT_EQ(amplitudes[b][0], -1.0);
+                        EXPECT_EQ(amplitudes[b][frames + 1], -1.0);
+                        for (std::uint32_t f = 1; f <= frames; ++f)
+                            ASSERT_EQ(amplitudes[b][f], scalarSum(c, frameLength, f, b))
+                                << hwy::TargetName(target) << ", passes of "
+                                << analysis::samplesPerPass(frameLength, bins, caches) << ": frame " << f << " of "
+                                << frames << ", bin " << b << " of " << bins;
+                    }
                 }
             }
         }
     }
     hwy::SetSupportedTargetsForTest(0);
+}
+
+// Enough frames for the timed trials: the frames of both trials and of the
+// rest get the scalar sums, whichever way wins.
+TEST(CorrelationKernel, TimedTrialsKeepTheScalarSums) {
+    constexpr std::uint32_t frameLength = 331, bins = 5, frames = 260;
+    const Correlation c = makeCorrelation(frameLength, frames, bins, 7);
+    std::vector<std::vector<double>> amplitudes(bins, std::vector<double>(frames, -1.0));
+    std::vector<const double*> kernels;
+    std::vector<double*> targets;
+    for (std::uint32_t b = 0; b < bins; ++b) {
+        kernels.push_back(c.kernels[b].data());
+        targets.push_back(amplitudes[b].data());
+    }
+    // Trials of 13 frames: 16 of them fit in the 260 frames.
+    analysis::correlateFrames(c.samples.data(), frameLength, 0, frames, kernels.data(), targets.data(), bins,
+                              {1024, 4096}, 20000.0);
+    for (std::uint32_t b = 0; b < bins; ++b)
+        for (std::uint32_t f = 0; f < frames; ++f)
+            ASSERT_EQ(amplitudes[b][f], scalarSum(c, frameLength, f, b)) << "frame " << f << ", bin " << b;
 }
 
 } // namespace
