@@ -22,10 +22,15 @@ namespace analysis {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Frames of one block: two vectors of frames, so that four bins give eight
-// independent sums in flight.
+// Frames of one block: two vectors. Bins of one group: eight where the
+// target has 32 vector registers (sixteen sums, two columns and a broadcast
+// fit), else four (eight sums in 16 registers).
 constexpr std::size_t vectorsPerBlock = 2;
-constexpr std::size_t binsPerPass = 4;
+#if HWY_TARGET <= HWY_AVX3
+constexpr std::size_t binsPerGroup = 8;
+#else
+constexpr std::size_t binsPerGroup = 4;
+#endif
 
 // Copies samples [from, from + length) of the frames of a block into
 // columns: columns[j * width + lane] is sample from + j of frame first +
@@ -75,72 +80,40 @@ struct Pass {
     bool isFirst() const { return from == 0; }
 };
 
-// Four bins over one pass: lane l of vector v holds frame first + v * N + l.
-void correlateFourBins(const double* columns, const Pass& pass, const double* const* kernels,
-                       double* const* amplitudes) {
+// A group of bins over one pass: two columns of frames against kBins
+// kernel values a sample, each lane one frame's sum, so that 2 * kBins
+// independent sums are in flight (more than the adder's latency needs) for
+// two vector loads and kBins broadcasts a sample.
+template <std::size_t kBins>
+void correlateBins(const double* columns, const Pass& pass, const double* const* kernels, double* const* amplitudes) {
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes(d);
     const std::size_t width = vectorsPerBlock * n;
-    const std::size_t low = pass.count < n ? pass.count : n;
-    const std::size_t high = pass.count - low;
-    const std::uint32_t second = pass.first + static_cast<std::uint32_t>(n);
-    const double* k0 = kernels[0] + pass.from;
-    const double* k1 = kernels[1] + pass.from;
-    const double* k2 = kernels[2] + pass.from;
-    const double* k3 = kernels[3] + pass.from;
-    auto s00 = loadLanes(d, amplitudes[0], pass.first, low, pass.isFirst());
-    auto s01 = loadLanes(d, amplitudes[0], second, high, pass.isFirst());
-    auto s10 = loadLanes(d, amplitudes[1], pass.first, low, pass.isFirst());
-    auto s11 = loadLanes(d, amplitudes[1], second, high, pass.isFirst());
-    auto s20 = loadLanes(d, amplitudes[2], pass.first, low, pass.isFirst());
-    auto s21 = loadLanes(d, amplitudes[2], second, high, pass.isFirst());
-    auto s30 = loadLanes(d, amplitudes[3], pass.first, low, pass.isFirst());
-    auto s31 = loadLanes(d, amplitudes[3], second, high, pass.isFirst());
+    const double* k[kBins];
+    hn::Vec<decltype(d)> sums[vectorsPerBlock][kBins];
+    for (std::size_t v = 0; v < vectorsPerBlock; ++v) {
+        const std::size_t offset = v * n;
+        const std::size_t count = pass.count > offset ? std::min(n, pass.count - offset) : 0;
+        for (std::size_t b = 0; b < kBins; ++b)
+            sums[v][b] = loadLanes(d, amplitudes[b], pass.first + static_cast<std::uint32_t>(offset), count,
+                                   pass.isFirst());
+    }
+    for (std::size_t b = 0; b < kBins; ++b) k[b] = kernels[b] + pass.from;
     for (std::uint32_t j = 0; j < pass.length; ++j) {
         const double* column = columns + j * width;
-        const auto x0 = hn::Load(d, column);
-        const auto x1 = hn::Load(d, column + n);
-        const auto c0 = hn::Set(d, k0[j]);
-        const auto c1 = hn::Set(d, k1[j]);
-        const auto c2 = hn::Set(d, k2[j]);
-        const auto c3 = hn::Set(d, k3[j]);
-        s00 = hn::Add(hn::Mul(x0, c0), s00);
-        s01 = hn::Add(hn::Mul(x1, c0), s01);
-        s10 = hn::Add(hn::Mul(x0, c1), s10);
-        s11 = hn::Add(hn::Mul(x1, c1), s11);
-        s20 = hn::Add(hn::Mul(x0, c2), s20);
-        s21 = hn::Add(hn::Mul(x1, c2), s21);
-        s30 = hn::Add(hn::Mul(x0, c3), s30);
-        s31 = hn::Add(hn::Mul(x1, c3), s31);
+        hn::Vec<decltype(d)> x[vectorsPerBlock];
+        for (std::size_t v = 0; v < vectorsPerBlock; ++v) x[v] = hn::Load(d, column + v * n);
+        for (std::size_t b = 0; b < kBins; ++b) {
+            const auto c = hn::Set(d, k[b][j]);
+            for (std::size_t v = 0; v < vectorsPerBlock; ++v) sums[v][b] = hn::Add(hn::Mul(x[v], c), sums[v][b]);
+        }
     }
-    storeLanes(d, s00, amplitudes[0], pass.first, low);
-    storeLanes(d, s01, amplitudes[0], second, high);
-    storeLanes(d, s10, amplitudes[1], pass.first, low);
-    storeLanes(d, s11, amplitudes[1], second, high);
-    storeLanes(d, s20, amplitudes[2], pass.first, low);
-    storeLanes(d, s21, amplitudes[2], second, high);
-    storeLanes(d, s30, amplitudes[3], pass.first, low);
-    storeLanes(d, s31, amplitudes[3], second, high);
-}
-
-// One bin over one pass, for the bins left over after groups of four.
-void correlateOneBin(const double* columns, const Pass& pass, const double* kernel, double* amplitudes) {
-    const hn::ScalableTag<double> d;
-    const std::size_t n = hn::Lanes(d);
-    const std::size_t width = vectorsPerBlock * n;
-    const std::size_t low = pass.count < n ? pass.count : n;
-    const std::uint32_t second = pass.first + static_cast<std::uint32_t>(n);
-    const double* k = kernel + pass.from;
-    auto s0 = loadLanes(d, amplitudes, pass.first, low, pass.isFirst());
-    auto s1 = loadLanes(d, amplitudes, second, pass.count - low, pass.isFirst());
-    for (std::uint32_t j = 0; j < pass.length; ++j) {
-        const double* column = columns + j * width;
-        const auto c = hn::Set(d, k[j]);
-        s0 = hn::Add(hn::Mul(hn::Load(d, column), c), s0);
-        s1 = hn::Add(hn::Mul(hn::Load(d, column + n), c), s1);
+    for (std::size_t v = 0; v < vectorsPerBlock; ++v) {
+        const std::size_t offset = v * n;
+        const std::size_t count = pass.count > offset ? std::min(n, pass.count - offset) : 0;
+        for (std::size_t b = 0; b < kBins; ++b)
+            storeLanes(d, sums[v][b], amplitudes[b], pass.first + static_cast<std::uint32_t>(offset), count);
     }
-    storeLanes(d, s0, amplitudes, pass.first, low);
-    storeLanes(d, s1, amplitudes, second, pass.count - low);
 }
 
 std::size_t FramesPerBlock() {
@@ -164,9 +137,9 @@ void CorrelateFrames(const std::int16_t* samples, std::uint32_t frameLength, std
             const Pass pass{first, std::min<std::size_t>(width, lastFrame - first), from, length};
             transposeBlock(samples, frameLength, first, pass.count, width, from, length, columns.get());
             std::size_t bin = 0;
-            for (; bin + binsPerPass <= binCount; bin += binsPerPass)
-                correlateFourBins(columns.get(), pass, kernels + bin, amplitudes + bin);
-            for (; bin < binCount; ++bin) correlateOneBin(columns.get(), pass, kernels[bin], amplitudes[bin]);
+            for (; bin + binsPerGroup <= binCount; bin += binsPerGroup)
+                correlateBins<binsPerGroup>(columns.get(), pass, kernels + bin, amplitudes + bin);
+            for (; bin < binCount; ++bin) correlateBins<1>(columns.get(), pass, kernels + bin, amplitudes + bin);
         }
     }
 }

@@ -15,6 +15,7 @@
 // Run: build/bench/analysis_benchmark [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -90,7 +91,9 @@ void BM_Correlation(benchmark::State& state) {
         kernelPointers.push_back(kernels[b].data());
         amplitudePointers.push_back(amplitudes[b].data());
     }
+    std::chrono::duration<double> elapsed{0};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::vector<std::jthread> workers;
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
@@ -98,6 +101,8 @@ void BM_Correlation(benchmark::State& state) {
                                           frames * (t + 1) / threads, kernelPointers.data(), amplitudePointers.data(),
                                           bins, caches);
             });
+        workers.clear();
+        elapsed += std::chrono::steady_clock::now() - start;
     }
     benchmark::DoNotOptimize(amplitudes[0][0]);
     const double multiplyAdds = static_cast<double>(frames) * frameLength * static_cast<double>(bins);
@@ -105,8 +110,8 @@ void BM_Correlation(benchmark::State& state) {
     state.SetLabel(peak.target);
     state.counters["peak_per_core"] = benchmark::Counter(peak.multiplyAddsPerSecond, benchmark::Counter::kDefaults,
                                                          benchmark::Counter::kIs1000);
-    state.counters["share"] = benchmark::Counter(multiplyAdds / (peak.multiplyAddsPerSecond * threads),
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["share"] = multiplyAdds * static_cast<double>(state.iterations()) / elapsed.count() /
+                              (peak.multiplyAddsPerSecond * threads);
     state.counters["pass"] = analysis::samplesPerPass(frameLength, bins, caches);
     hwy::SetSupportedTargetsForTest(0);
 }
