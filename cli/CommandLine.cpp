@@ -33,15 +33,21 @@ void describeOptions(CLI::App& app, CommandOptions& options, OptionWords& words,
                      "in '/'; several inputs: a folder (made if missing) that receives INPUT-stem.mid for each. "
                      "Default: beside each input; standard output for standard input"))
         ->type_name(_("PATH"));
-    app.add_option("--min", words.minFrequency, _("lowest frequency of the grid, Hz"))->type_name("HZ")->capture_default_str();
-    app.add_option("--max", words.maxFrequency, _("highest frequency, Hz"))->type_name("HZ")->capture_default_str();
+    app.add_option("--min", words.minFrequency,
+                   _("lowest frequency of the grid, Hz. Default: 27.5 (A0, the piano's lowest key) for the enhanced "
+                     "analysis, 55 for the classic one"))
+        ->type_name("HZ");
+    app.add_option("--max", words.maxFrequency,
+                   _("highest frequency, Hz. Default: 4186.01 (C8, the piano's highest key) for the enhanced "
+                     "analysis, 1760 for the classic one"))
+        ->type_name("HZ");
     app.add_option("--tones", words.tonesPerOctave, _("grid tones per octave"))->type_name("N")->capture_default_str();
     app.add_option("--frame", words.frameSeconds, _("analysis frame of the classic analysis, seconds"))
         ->type_name(_("SECONDS"))
         ->capture_default_str();
     app.add_option("--analysis", words.method,
-                   _("classic: the dialogue's exact analysis (note values from the spacing of loud onsets); "
-                     "enhanced: for real recordings (legato, chords, quiet playing), notes in real time"))
+                   _("enhanced: for real recordings (legato, chords, quiet playing), notes in real time; classic: "
+                     "the dialogue's exact analysis (note values from the spacing of loud onsets)"))
         ->check(CLI::IsMember({"classic", "enhanced"}))
         ->type_name(_("NAME"))
         ->capture_default_str();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "text/Text.h"
 
@@ -39,14 +40,23 @@ std::string refusal(const char* option, const std::string& word, const std::stri
     return text::fill(_("{} {}: {}"), {option, word, allowed});
 }
 
+std::string hertzWord(double hertz) {
+    std::ostringstream word;
+    word << hertz;
+    return word.str();
+}
+
 std::string checkFrequencies(const OptionWords& words, TranscriptionSettings& settings) {
-    const std::optional<double> low = number(words.minFrequency);
+    const FrequencyRange range = defaultRange(settings.method);
+    const std::string lowWord = words.minFrequency.empty() ? hertzWord(range.lowestHz) : words.minFrequency;
+    const std::string highWord = words.maxFrequency.empty() ? hertzWord(range.highestHz) : words.maxFrequency;
+    const std::optional<double> low = number(lowWord);
     if (!low || *low <= 0 || *low > maxHertz)
-        return refusal("--min", words.minFrequency, _("the lowest frequency must be a number above 0 Hz"));
-    const std::optional<double> high = number(words.maxFrequency);
+        return refusal("--min", lowWord, _("the lowest frequency must be a number above 0 Hz"));
+    const std::optional<double> high = number(highWord);
     if (!high || *high < *low || *high > maxHertz)
-        return refusal("--max", words.maxFrequency,
-                       text::fill(_("the highest frequency must be a number from --min ({} Hz) up"), {words.minFrequency}));
+        return refusal("--max", highWord,
+                       text::fill(_("the highest frequency must be a number from --min ({} Hz) up"), {lowWord}));
     settings.minFrequency = *low;
     settings.maxFrequency = *high;
     return {};

@@ -6,11 +6,11 @@
 
 // The options given as words on the command line, before they are checked.
 struct OptionWords {
-    std::string minFrequency = "55";
-    std::string maxFrequency = "1760";
+    std::string minFrequency; // empty: the analysis's own range
+    std::string maxFrequency;
     std::string tonesPerOctave = "12";
     std::string frameSeconds = "0.1";
-    std::string method = "classic";
+    std::string method = "enhanced";
     std::string notes;
     std::string plot;
     std::string score;

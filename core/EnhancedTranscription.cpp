@@ -7,6 +7,7 @@
 #include "analysis/WorkSplit.h"
 #include "enhanced/Decimation.h"
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/HumRemoval.h"
 #include "enhanced/LargeBuffers.h"
 #include "enhanced/NoteTracking.h"
 #include "enhanced/OnsetDetection.h"
@@ -136,6 +137,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const std::vector<double> onsets = onsetCandidates(tracks.flux);
     std::vector<TrackedNote> notes = trackNotes(strengths, tracks.presences, onsets, keys, steps, candidates.lowestKey, stepSeconds);
     splitRepeatedNotes(notes, onsets, signal, hop);
+    removeHum(notes, steps, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
     });

@@ -29,6 +29,18 @@ struct TranscriptionSettings {
     std::optional<int> beatsPerBarHint; // 2, 3 or 4, when the user knows (enhanced)
 };
 
+// The frequencies an analysis covers unless it is told otherwise: the
+// classic analysis its grid of 55-1760 Hz, the enhanced one the piano's
+// keys from A0 (27.5 Hz) to C8 (4186 Hz), where the highest and lowest
+// notes of most instruments lie.
+struct FrequencyRange {
+    double lowestHz;
+    double highestHz;
+};
+constexpr FrequencyRange defaultRange(AnalysisMethod method) {
+    return method == AnalysisMethod::enhanced ? FrequencyRange{27.5, 4186.01} : FrequencyRange{55.0, 1760.0};
+}
+
 // One note as it is written to the MIDI file.
 struct TranscribedNote {
     int key = 0;                     // MIDI key number, 0 to 127

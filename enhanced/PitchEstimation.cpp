@@ -53,6 +53,11 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             harmonics_[c].push_back(harmonic);
         }
     }
+    for (const auto& harmonics : harmonics_) {
+        float sum = 0.0f;
+        for (const Harmonic& harmonic : harmonics) sum += harmonic.weight;
+        weightSums_.push_back(sum);
+    }
     // Every candidate's terms side by side: the salience of all candidates
     // is read in one pass through memory.
     termStart_.push_back(0);
@@ -61,6 +66,17 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             terms_.push_back({RangeMaxima::query(harmonic.firstBin, harmonic.lastBin, peakBins_), harmonic.weight});
         termStart_.push_back(static_cast<std::uint32_t>(terms_.size()));
     }
+}
+
+// The median magnitude where partials are looked for: the level of noise,
+// since partials fill only a few of those bins whatever plays.
+float PitchEstimator::noiseMagnitude(const std::vector<float>& magnitudes) {
+    const std::size_t count = std::min<std::size_t>(peakBins_, magnitudes.size());
+    if (count == 0) return 0.0f;
+    noiseScratch_.assign(magnitudes.begin(), magnitudes.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto middle = noiseScratch_.begin() + static_cast<std::ptrdiff_t>(count / 2);
+    std::nth_element(noiseScratch_.begin(), middle, noiseScratch_.end());
+    return *middle;
 }
 
 float PitchEstimator::salience(std::size_t candidate, float* amplitudes) const {
@@ -186,6 +202,7 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
     alive.resize(count);
     for (std::size_t c = 0; c < count; ++c) alive[c] = c;
     indexPeaks(magnitudes);
+    const float noise = noiseMagnitude(magnitudes);
     for (int round = 0; round < maxPolyphony; ++round) {
         // The index follows the sound taken out last round only now: after
         // the last round it is not needed.
@@ -227,6 +244,12 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         }
         if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
             if (!overtone) return;
+            removeSound(magnitudes, best, amplitudes);
+            continue;
+        }
+        // A pitch no stronger than noise alone makes it is no note (its
+        // sound still goes, so that it does not come back as another).
+        if (bestSalience < noiseSalienceRatio * noise * weightSums_[best]) {
             removeSound(magnitudes, best, amplitudes);
             continue;
         }

@@ -53,11 +53,14 @@ private:
     // Notes in changed_ where the magnitudes changed.
     void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);
     void indexPeaks(const std::vector<float>& magnitudes);
+    float noiseMagnitude(const std::vector<float>& magnitudes);
 
     const PitchCandidates& candidates_;
     std::vector<std::vector<Harmonic>> harmonics_; // per candidate
     std::vector<SalienceTerm> terms_;              // of all candidates, candidate after candidate
     std::vector<std::uint32_t> termStart_;         // each candidate's first term, and the end
+    std::vector<float> weightSums_;                // of each candidate's harmonic weights
+    std::vector<float> noiseScratch_;              // the magnitudes, reordered to find their median
     std::size_t octaveSteps_; // candidates per octave
     std::vector<std::size_t> alive_; // candidates still in the running within a frame
     RangeMaxima peaks_;              // of the magnitudes as they now are

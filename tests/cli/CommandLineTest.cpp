@@ -78,7 +78,7 @@ TEST_F(CommandLineTest, MidiEqualsTheDialoguesFile) {
     writeRecording("rec.wav");
     const CommandRun dialogue = run("", "4\nrec.wav dialog.mid 80 1000 24\nN\n");
     ASSERT_EQ(dialogue.status, 0);
-    const CommandRun command = run("--min 80 --max 1000 --tones 24 rec.wav");
+    const CommandRun command = run("--analysis classic --min 80 --max 1000 --tones 24 rec.wav");
     EXPECT_EQ(command.status, 0);
     EXPECT_EQ(command.errors, "rec.wav: wrote rec.mid (" + std::to_string(decodeMidi(bytes("rec.mid")).notes.size()) +
                                   " notes)\n");
@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"MaxInfinite", "--max inf a.wav", 2, {}, "--max inf: the highest frequency must be a number"},
         OptionCase{"TonesZero", "--tones 0 a.wav", 2, {}, "--tones 0: the tones per octave must be a whole number from 1"},
         OptionCase{"TooManyGridTones", "--min 20 --max 20000 --tones 500 a.wav", 2, {}, "more than 4096 grid tones"},
-        OptionCase{"FrameZero", "--frame 0 a.wav", 2, {}, "--frame 0: the frame must be a number of seconds above 0"},
+        OptionCase{"FrameZero", "--analysis classic --frame 0 a.wav", 2, {},
+                   "--frame 0: the frame must be a number of seconds above 0"},
         OptionCase{"EnhancedHasNoFrame", "--analysis enhanced --frame 0 a.wav", 0, {"a.mid"}, "a.wav: wrote a.mid"},
         OptionCase{"JobsZero", "-j 0 a.wav", 2, {}, "wav2midi: -j 0: the jobs must be a whole number from 1 to 1024\n"},
         // -o names a folder when it is one or ends in '/', even for one input.
@@ -288,10 +289,38 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.output.rfind("wav2midi ", 0), 0u);
 }
 
+// The command's own analysis is the enhanced one, over the piano's keys
+// unless --min or --max say otherwise; the classic one keeps its grid.
+TEST_F(CommandLineTest, EachAnalysisHasItsOwnDefaultRange) {
+    // A melody from E7 (2637 Hz) down to G1 (49 Hz), beyond 55-1760 Hz at both ends.
+    std::vector<double> mix(3 * 22050, 0.0);
+    addNotes(mix, {{2637.0, 0.2, 0.8, 6000}, {1047.0, 1.1, 0.8, 6000}, {49.0, 2.0, 0.9, 9000}},
+             Timbre{{1.0, 0.5, 0.3}, 2.0}, 22050);
+    ASSERT_TRUE(writeMonoWave(dir.file("wide.wav"), toSamples(mix), 22050));
+    struct Case {
+        std::string options;
+        std::string analysis;
+        double lowestHz, highestHz;
+    };
+    for (const Case& c : {Case{"", "enhanced", 27.5, 4186.01}, Case{"--max 2000", "enhanced", 27.5, 2000},
+                          Case{"--analysis classic", "classic", 55, 1760}}) {
+        ASSERT_EQ(run(c.options + " --notes json wide.wav").status, 0) << c.options;
+        const nlohmann::json json = nlohmann::json::parse(bytes("wide.json"));
+        EXPECT_EQ(json["analysis"], c.analysis) << c.options;
+        EXPECT_EQ(json["settings"]["minFrequency"], c.lowestHz) << c.options;
+        EXPECT_EQ(json["settings"]["maxFrequency"], c.highestHz) << c.options;
+    }
+    ASSERT_EQ(run("--notes json wide.wav").status, 0);
+    const nlohmann::json json = nlohmann::json::parse(bytes("wide.json"));
+    std::vector<int> keys;
+    for (const auto& note : json["notes"]) keys.push_back(note["key"].get<int>());
+    EXPECT_EQ(keys, (std::vector<int>{100, 84, 31}));
+}
+
 // Every note of the JSON and the CSV is a note of the MIDI file, in order.
 TEST_F(CommandLineTest, NotesListExactlyTheMidisNotes) {
     writeRecording("rec.wav");
-    ASSERT_EQ(run("--notes json rec.wav").status, 0);
+    ASSERT_EQ(run("--analysis classic --notes json rec.wav").status, 0);
     const std::vector<DecodedNote> midi = decodeMidi(bytes("rec.mid")).notes;
     ASSERT_FALSE(midi.empty());
     const nlohmann::json json = nlohmann::json::parse(bytes("rec.json"));
@@ -310,7 +339,7 @@ TEST_F(CommandLineTest, NotesListExactlyTheMidisNotes) {
     EXPECT_EQ(byStart(listed), byStart(midi));
     EXPECT_EQ(json["notes"][0]["name"], "A3");
 
-    ASSERT_EQ(run("--notes csv rec.wav").status, 0);
+    ASSERT_EQ(run("--analysis classic --notes csv rec.wav").status, 0);
     std::istringstream csv(bytes("rec.csv"));
     std::string line;
     std::getline(csv, line);
@@ -358,7 +387,7 @@ TEST_F(CommandLineTest, JobsDoNotChangeTheFiles) {
 
 TEST_F(CommandLineTest, QuietRecordingStillGetsItsFileAndAReason) {
     writeRecording("quiet.wav", 1000);
-    const CommandRun result = run("quiet.wav");
+    const CommandRun result = run("--analysis classic quiet.wav");
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(decodeMidi(bytes("quiet.mid")).notes.empty());
     EXPECT_EQ(result.errors,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/Transcription.h"
 #include "output/MidiOutput.h"
@@ -133,6 +134,53 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
                                          Piece{"QuietChords", chords(), &piano, 20000 / 31.6, 0.75},
                                          Piece{"SoftAfterLoud", softAfterLoud(), &piano, 20000, 0.85}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Noise, dither and mains hum over the piano's range: white noise at
+// -60 dBFS, +-1 LSB dither, and 50 and 60 Hz buzz with three harmonics at
+// -30 dBFS give no notes; the melody with the noise 40 dB under it keeps
+// its notes.
+std::vector<std::int16_t> background(const std::string& kind, std::size_t count) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double value = 0.0;
+        if (kind == "noise") value = 57.0 * uniform(random); // RMS 33, -60 dBFS
+        if (kind == "dither") value = std::round(uniform(random));
+        if (kind == "hum50" || kind == "hum60") {
+            const double mains = kind == "hum50" ? 50.0 : 60.0;
+            for (int h = 1; h <= 4; ++h) value += 1000.0 / h * std::sin(2 * M_PI * mains * h * t);
+        }
+        samples[i] = static_cast<std::int16_t>(std::lround(value));
+    }
+    return samples;
+}
+
+Transcription transcribeWholeRange(const WaveFile& wave) {
+    TranscriptionSettings settings;
+    settings.method = AnalysisMethod::enhanced;
+    const FrequencyRange range = defaultRange(settings.method);
+    settings.minFrequency = range.lowestHz;
+    settings.maxFrequency = range.highestHz;
+    return transcribe(wave, settings);
+}
+
+TEST(EnhancedAnalysis, NoiseHumAndDitherAreNoNotes) {
+    for (const std::string kind : {"noise", "dither", "hum50", "hum60"}) {
+        WaveFile wave;
+        wave.samples = background(kind, 6 * rate);
+        wave.sampleRate = rate;
+        wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
+        EXPECT_EQ(transcribeWholeRange(wave).notes.size(), 0u) << kind;
+    }
+    WaveFile music;
+    render(music, melody(), piano, 20000);
+    const std::vector<std::int16_t> noise = background("noise", music.samples.size());
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        music.samples[i] = static_cast<std::int16_t>(std::clamp(music.samples[i] + noise[i] * 6, -32768, 32767));
+    EXPECT_GE(noteF1(melody(), transcribeWholeRange(music)), 0.9);
+}
 
 // The same recording 30 dB quieter gives the same notes.
 TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "enhanced/NoteTracking.h"
+
+// Mains hum: a steady tone at the frequency of the power grid or one of its
+// first harmonics that sounds from the recording's first moment to its
+// last, with no attack of its own.
+struct HumSettings {
+    // Grid frequencies, Hz: 50 in most of the world, 60 in the Americas.
+    double mainsHz[2] = {50.0, 60.0};
+    // Harmonics of each looked at: a rectifier's hum is strongest at twice
+    // the mains frequency, and little of it is left above the fourth.
+    int harmonics = 4;
+    // A key this close to one of them, cents: 60 Hz lies half-way between
+    // A#1 and B1, so the key found may be either.
+    double toleranceCents = 60.0;
+    // Hum starts with the recording and ends with it: the note begins and
+    // ends within this of the two ends (the spectrum's window and the
+    // smoothing blur them by about 0.2 s).
+    double edgeSeconds = 0.3;
+};
+
+// Drops the notes that are mains hum: at a hum frequency and lasting from
+// the first step to the last of steps.
+void removeHum(std::vector<TrackedNote>& notes, std::uint32_t steps, double stepSeconds,
+               const HumSettings& settings = {});

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "enhanced/HumRemoval.h"
+
+namespace {
+
+TrackedNote note(int key, double onsetStep, std::uint32_t lastStep) {
+    TrackedNote n;
+    n.key = key;
+    n.onsetStep = onsetStep;
+    n.firstStep = static_cast<std::uint32_t>(onsetStep);
+    n.lastStep = lastStep;
+    return n;
+}
+
+// Over 500 steps of 20 ms: keys at 50 or 60 Hz or their harmonics that
+// sound from the first moment to the last are hum; the same keys with an
+// onset or an end of their own, and other keys end to end, are notes.
+TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
+    std::vector<TrackedNote> notes = {
+        note(31, 1, 498),  // G1, 49 Hz: 50 Hz hum
+        note(46, 0, 499),  // A#2, 116.5 Hz: 51 cents under 120 Hz
+        note(59, 2, 497),  // B3, 247 Hz: 49 cents over 240 Hz
+        note(31, 100, 499), // G1 struck a second in
+        note(31, 0, 300),   // G1 that ends six seconds early
+        note(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
+        note(69, 0, 499),   // A4 held throughout
+    };
+    removeHum(notes, 500, 0.02);
+    std::vector<int> kept;
+    for (const TrackedNote& n : notes) kept.push_back(n.key);
+    EXPECT_EQ(kept, (std::vector<int>{31, 31, 45, 69}));
+    EXPECT_EQ(notes[0].onsetStep, 100);
+}
+
+} // namespace
