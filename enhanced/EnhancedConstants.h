@@ -97,9 +97,11 @@ constexpr double medianSeconds = 0.21;
 // levelNearbySeconds either side (a soft passage keeps its notes after a
 // loud one), but at least levelFloorDecibels under the recording's
 // strongest; a note is held at least down to the hold level of the whole
-// recording (in a soft passage, down to its on level).
+// recording (in a soft passage, down to its on level). The hold level is
+// low so that a decaying note (piano, guitar) lasts while it is heard; a
+// note let go ends at its release (below) long before.
 constexpr double noteOnDecibels = -18.0;
-constexpr double noteHoldDecibels = -24.0;
+constexpr double noteHoldDecibels = -36.0;
 constexpr double levelNearbySeconds = 3.0;
 constexpr double levelFloorDecibels = -40.0;
 
@@ -113,9 +115,21 @@ constexpr double shortestNoteSeconds = 0.15;
 // reattackSeconds.
 constexpr float reattackDipShare = 0.5f;
 constexpr float reattackRise = 4.0f;
-constexpr double reattackSeconds = 0.06;
+constexpr double reattackSeconds = 0.12;
 // ... and where the key's salience itself rises by this factor.
 constexpr float reattackPresenceRise = 1.3f;
+
+// A note ends at its release: the first step after its peak where its
+// strength is under releaseShare of its largest within releaseSeconds
+// before (the spectrum's 0.2 s window halves a sound at the moment it
+// stops), releaseLeadSeconds earlier, for the ring that instruments and
+// rooms add after the key is let go. Note ends within 50 ms of the written
+// ones (rendered pieces, three sets): 0.31 without the release, with the
+// hold level at -24 dB; this rule and -36 dB raised the note F1 with ends
+// from 0.43 / 0.43 / 0.30 to 0.67 / 0.65 / 0.63.
+constexpr float releaseShare = 0.5f;
+constexpr double releaseSeconds = 0.2;
+constexpr double releaseLeadSeconds = 0.04;
 
 // The half-way point of a strength's rise lags the attack by about this much
 // (more for the slow attacks of bowed and blown notes, less for struck ones).

@@ -20,6 +20,8 @@ struct StepCounts {
     std::uint32_t reach;  // how far an attack is looked for around where a note was found
     double windowRise;    // steps from a tenth to half of a sudden attack's rise
     double onsetLead;     // steps from an attack's half-way point back to its start
+    int release;          // steps a release's fall is looked for over
+    int releaseLead;      // steps from the release's half-way point back to the note's end
     double join;          // a note found this near an onset began there
     double agree;         // unless it was found this near it
     double lookBack;      // how far back an onset since which the key held up is looked for
@@ -36,6 +38,8 @@ struct StepCounts {
           // A Hann window holds a tenth of what follows its centre when the
           // centre is 0.21 windows before it.
           windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(onsetLeadSeconds / stepSeconds),
+          release(std::max(1, static_cast<int>(std::lround(releaseSeconds / stepSeconds)))),
+          releaseLead(static_cast<int>(std::lround(releaseLeadSeconds / stepSeconds))),
           join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
           lookBack(onsetLookBackSeconds / stepSeconds),
           restartGap(restartGapSeconds / stepSeconds),
@@ -134,11 +138,29 @@ Levels levelsOf(const std::vector<float>& strengths, std::size_t keys, std::uint
     return levels;
 }
 
+// The last step of a note found in [first, last] that was let go inside
+// it: the step before its release, moved back by the release lead (never
+// before first); last where the note faded instead.
+std::uint32_t lastBeforeRelease(const Track& track, std::uint32_t first, std::uint32_t last, const StepCounts& counts) {
+    std::uint32_t peakStep = first;
+    for (std::uint32_t step = first; step <= last; ++step)
+        if (track.at(step) > track.at(peakStep)) peakStep = step;
+    for (std::uint32_t step = peakStep + 1; step <= last; ++step) {
+        float recent = 0.0f;
+        for (std::uint32_t back = std::max<std::int64_t>(peakStep, std::int64_t{step} - counts.release); back < step; ++back)
+            recent = std::max(recent, track.at(back));
+        if (track.at(step) < releaseShare * recent)
+            return static_cast<std::uint32_t>(std::max<std::int64_t>(first, std::int64_t{step} - 1 - counts.releaseLead));
+    }
+    return last;
+}
+
 void trackKey(const Track& track, const Track& presence, int key, const Levels& levels, const StepCounts& counts,
               std::vector<TrackedNote>& notes) {
     const std::uint32_t steps = track.steps();
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
         if (last + 1 - first < counts.shortest) return;
+        last = lastBeforeRelease(track, first, last, counts);
         const double attack = attackStep(presence, first, last, counts.reach, counts.windowRise);
         notes.push_back({key, std::max(0.0, attack - counts.onsetLead), first, last, peak});
     };
@@ -223,7 +245,9 @@ std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size
 void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
     const double lateness = octaveAttackSeconds / stepSeconds;
     const double shortness = octaveAttackSeconds * 2 / stepSeconds;
-    const double adjoining = bridgedSeconds / stepSeconds;
+    // A note's end was moved back to its release: the key was still heard
+    // for up to releaseSeconds after it.
+    const double adjoining = (bridgedSeconds + releaseSeconds) / stepSeconds;
     const auto goesOn = [&](const TrackedNote& attack) {
         return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& other) {
             return other.key == attack.key && other.lastStep < attack.firstStep &&

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -111,6 +112,23 @@ TEST(NoteTracking, AnUpperVoicePlayedAgainOverANewLowNoteStays) {
 
     voices.set(60, 10, 53).set(60, 54, 59, 100.0f); // the old note fades as the new one comes
     EXPECT_EQ(voices.notesOf(60).size(), 2u);
+}
+
+// A note let go ends at its release, where its strength halves within
+// 0.2 s, 40 ms early for the ring after it: here at step 40 of a tail that
+// lingers at a tenth. A note that fades (a piano's decay, 4 % a step)
+// lasts while it stays within -36 dB of the strongest.
+TEST(NoteTracking, ANoteEndsAtItsReleaseOrWhenItFades) {
+    std::vector<float> released(steps, 0.0f), fading(steps, 0.0f);
+    for (std::uint32_t s = 10; s < 70; ++s) released[s] = s < 40 ? 1000.0f : 100.0f;
+    for (std::uint32_t s = 10; s < steps; ++s) fading[s] = 1000.0f * std::pow(0.96f, static_cast<float>(s - 10));
+    const std::vector<TrackedNote> a = trackNotes(released, released, {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].lastStep, 37u);
+    const std::vector<TrackedNote> b = trackNotes(fading, fading, {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    ASSERT_EQ(b.size(), 1u);
+    // 0.96^n reaches -36 dB (1.6 %) after 101 steps.
+    EXPECT_NEAR(b[0].lastStep, 110.0, 2.0);
 }
 
 // A note moves to a detected onset a little after its own start only where
