@@ -27,8 +27,9 @@ constexpr std::uint32_t rate = 22050;
 struct Written {
     int key;
     double beat;
-    double beats;
-    double accent = 1.0;
+    double beats;  // played, in beats
+    double accent;
+    double value;  // written, in beats
 };
 
 struct Piece {
@@ -65,12 +66,12 @@ std::vector<Written> song(int bar, int bars, const std::vector<std::vector<doubl
     unsigned state = static_cast<unsigned>(seed);
     for (int b = 0; b < bars; ++b) {
         const int root = roots[b % 8];
-        notes.push_back({root, static_cast<double>(b * bar), static_cast<double>(bar), 1.0});
+        notes.push_back({root, static_cast<double>(b * bar), static_cast<double>(bar), 1.0, static_cast<double>(bar)});
         double at = b * bar;
         for (double value : rhythms[static_cast<std::size_t>(b) % rhythms.size()]) {
             state = state * 1103515245u + 12345u;
             const int degree = static_cast<int>((state >> 16) % 9);
-            notes.push_back({root + 24 + scale[degree], at, value * 0.9, std::fmod(at, bar) == 0 ? 1.0 : 0.7});
+            notes.push_back({root + 24 + scale[degree], at, value * 0.9, std::fmod(at, bar) == 0 ? 1.0 : 0.7, value});
             at += value;
         }
     }
@@ -190,7 +191,7 @@ void measure(const char* title, const std::vector<Piece>& all) {
                     if (value.key == note.key &&
                         value.start + static_cast<std::int64_t>(downbeatOffset) ==
                             static_cast<std::int64_t>(std::lround(written.beat * unitsPerBeat)) &&
-                        value.length == static_cast<std::int64_t>(std::lround(written.beats / 0.9 * unitsPerBeat))) {
+                        value.length == static_cast<std::int64_t>(std::lround(written.value * unitsPerBeat))) {
                         ++hits;
                         break;
                     }

@@ -15,7 +15,7 @@ struct QuantisationSettings {
     // A note whose end lies this close to the next onset, in beats, lasts
     // until that onset (players release a little early or late; a third of
     // a beat keeps staccato quarters apart from legato ones).
-    double legatoBeats = 0.3;
+    double legatoBeats = 0.5;
     // Notes this close in pitch count as one voice, semitones (an octave:
     // voices of four-part writing rarely leap further).
     int voiceSemitones = 12;

@@ -1,0 +1,213 @@
+#!/usr/bin/python3
+"""Note figures of the enhanced analysis on music generated from a seed.
+
+Writes pieces of the kinds users transcribe - four-voice chorales (block
+chords moving by step, the octave and fifth doubled as in real harmony),
+melodies (steps and leaps, repeated notes, legato and detached), broken
+chords - for piano, organ, strings and flute, renders them with fluidsynth
+through every General MIDI SoundFont it finds, dry and in a room (sox
+reverb, pink noise 40 dB under the music, 12 dB quieter), transcribes them
+with the program and prints the note F1 per piece, per instrument family
+and overall: onsets within 50 ms with the exact key, and the same with the
+ends (within 20 % of the note or 50 ms), as mir_eval scores them.
+
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [-- OPTIONS...]
+
+The tuning set (seeds from 0) is the one settings may be chosen on; the
+held-out set (seeds from 10000) is only measured. No audio is kept unless
+--work names a folder.
+Needs Debian's fluidsynth, sox, python3-mido, python3-mir-eval and a
+SoundFont (fluid-soundfont-gm; timgm6mb-soundfont and musescore3's add more).
+"""
+import argparse
+import glob
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import mido
+import numpy as np
+
+INSTRUMENTS = {"piano": 0, "organ": 19, "strings": 48, "flute": 73}
+SOUNDFONTS = sorted({os.path.realpath(f) for f in glob.glob("/usr/share/sounds/sf2/*.sf2") +
+                     glob.glob("/usr/share/sounds/sf3/*.sf3")})
+MAJOR = [0, 2, 4, 5, 7, 9, 11]
+
+
+def scale_keys(tonic, low, high):
+    return [k for k in range(low, high + 1) if (k - tonic) % 12 in MAJOR]
+
+
+def chorale(rng):
+    """Four voices on the chords of a major key, each chord held a half or a quarter note."""
+    tonic = rng.randrange(55, 67)
+    degrees = [0, 3, 4, 0, 5, 1, 4, 0]
+    rng.shuffle(degrees[1:-2])
+    beat = 60.0 / rng.uniform(60, 100)
+    notes, t = [], 0.5
+    ranges = [(36, 55), (48, 64), (55, 69), (60, 79)]
+    previous = None
+    for bar in range(rng.randrange(6, 10)):
+        degree = degrees[bar % len(degrees)]
+        root = tonic + MAJOR[degree]
+        chord_pcs = {root % 12, (root + (4 if degree in (0, 3, 4) else 3)) % 12, (root + 7) % 12}
+        length = beat * rng.choice([1, 2, 2])
+        voices = []
+        for v, (low, high) in enumerate(ranges):
+            candidates = [k for k in range(low, high + 1) if k % 12 in chord_pcs]
+            if v == 0:
+                candidates = [k for k in candidates if k % 12 == root % 12] or candidates
+            target = previous[v] if previous else (low + high) // 2
+            voices.append(min(candidates, key=lambda k: (abs(k - target), k)))
+        for k in sorted(set(voices)):
+            notes.append((k, t, length * rng.uniform(0.85, 1.0), rng.randrange(70, 110)))
+        previous = voices
+        t += length
+    return notes
+
+
+def melody(rng):
+    """One voice by steps and leaps, with repeated notes, legato or detached."""
+    tonic = rng.randrange(57, 72)
+    keys = scale_keys(tonic, tonic - 5, tonic + 19)
+    beat = 60.0 / rng.uniform(70, 130)
+    legato = rng.random() < 0.5
+    notes, t, i = [], 0.5, len(keys) // 3
+    for _ in range(rng.randrange(16, 28)):
+        length = beat * rng.choice([0.5, 1, 1, 1, 2])
+        move = rng.choice([-2, -1, -1, 0, 1, 1, 2, 3, -3])
+        i = min(max(i + move, 0), len(keys) - 1)
+        held = length * (rng.uniform(0.92, 1.0) if legato else rng.uniform(0.5, 0.8))
+        notes.append((keys[i], t, held, rng.randrange(60, 115)))
+        t += length
+    return notes
+
+
+def broken_chords(rng):
+    """Arpeggios over a bass: the notes of each chord one after another, the bass held."""
+    tonic = rng.randrange(48, 60)
+    beat = 60.0 / rng.uniform(80, 120)
+    notes, t = [], 0.5
+    for bar in range(rng.randrange(4, 7)):
+        root = tonic + MAJOR[rng.choice([0, 3, 4, 5])]
+        notes.append((root - 12, t, beat * 4 * 0.95, 90))
+        for n, step in enumerate([0, 4, 7, 12, 7, 4, 0, 4]):
+            notes.append((root + 12 + step, t + n * beat / 2, beat / 2 * 0.9, rng.randrange(70, 100)))
+        t += beat * 4
+    return notes
+
+
+KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
+
+
+def pieces(first_seed, count):
+    """(name, family, notes) for count pieces from first_seed on, every kind on every instrument."""
+    result = []
+    combos = [(kind, family) for kind in KINDS for family in INSTRUMENTS
+              if not (kind == "arpeggio" and family == "flute") and not (kind == "chorale" and family == "flute")]
+    for n in range(count):
+        seed = first_seed + n
+        kind, family = combos[n % len(combos)]
+        notes = KINDS[kind](random.Random(seed))
+        result.append((f"{seed}-{kind}-{family}", family, notes))
+    return result
+
+
+def write_midi(path, notes, program):
+    midi = mido.MidiFile(ticks_per_beat=480)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+    track.append(mido.Message("program_change", program=program, time=0))
+    events = []
+    for key, start, length, velocity in notes:
+        events.append((start + length, 0, key, 0))
+        events.append((start, 1, key, velocity))
+    now = 0
+    for seconds, is_on, key, velocity in sorted(events):
+        tick = int(round(seconds * 960))
+        track.append(mido.Message("note_on" if is_on else "note_off", note=key, velocity=velocity, time=tick - now))
+        now = tick
+    midi.save(path)
+
+
+def render(midi_path, wav_path, soundfont, room, rng):
+    dry = wav_path + ".dry.wav"
+    subprocess.run(["fluidsynth", "-ni", "-g", "0.5", "-r", "44100", "-F", dry, soundfont, midi_path],
+                   check=True, capture_output=True)
+    if not room:
+        os.replace(dry, wav_path)
+        return
+    seconds = float(subprocess.run(["soxi", "-D", dry], capture_output=True, text=True).stdout)
+    reverb = str(rng.randrange(30, 80))
+    subprocess.run(f"sox {dry} -p reverb {reverb} 50 {rng.randrange(50, 100)} gain -12 | "
+                   f"sox -m - '|sox -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -64' -b 16 {wav_path}",
+                   shell=True, check=True, capture_output=True)
+    os.remove(dry)
+
+
+def midi_notes(path):
+    notes, sounding, now = [], {}, 0.0
+    for msg in mido.MidiFile(path):
+        now += msg.time
+        if msg.type == "note_on" and msg.velocity > 0:
+            sounding.setdefault(msg.note, []).append(now)
+        elif msg.type in ("note_off", "note_on") and sounding.get(msg.note):
+            notes.append((sounding[msg.note].pop(0), now, msg.note))
+    return notes
+
+
+def f1(ref, est, offsets):
+    import mir_eval
+    if not ref or not est:
+        return 0.0
+    arrays = [(np.array([[s, max(e, s + 1e-3)] for s, e, _ in n]), np.array([440.0 * 2 ** ((k - 69) / 12) for _, _, k in n]))
+              for n in (ref, est)]
+    return mir_eval.transcription.precision_recall_f1_overlap(
+        arrays[0][0], arrays[0][1], arrays[1][0], arrays[1][1], onset_tolerance=0.05, pitch_tolerance=50.0,
+        offset_ratio=0.2 if offsets else None)[2]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("program")
+    parser.add_argument("--set", choices=["tuning", "held-out"], default="held-out")
+    parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
+    parser.add_argument("--work", help="keep the recordings and transcriptions here")
+    parser.add_argument("options", nargs="*", help="options for the program, after --")
+    args = parser.parse_args()
+    if not SOUNDFONTS:
+        sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
+    work = args.work or tempfile.mkdtemp(prefix="note_figures-")
+    os.makedirs(work, exist_ok=True)
+    first_seed = 0 if args.set == "tuning" else 10000
+    rows = []
+    for soundfont in SOUNDFONTS:
+        for room in (False, True):
+            condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
+            for name, family, notes in pieces(first_seed, args.pieces):
+                stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
+                write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
+                render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
+                subprocess.run([args.program, "-q", *args.options, "-o", stem + ".mid", stem + ".wav"],
+                               capture_output=True)
+                ref = midi_notes(stem + ".ref.mid")
+                est = midi_notes(stem + ".mid") if os.path.exists(stem + ".mid") else []
+                rows.append((condition, name, family, f1(ref, est, False), f1(ref, est, True)))
+                print(f"{condition:32} {name:28} {rows[-1][3]:.2f} {rows[-1][4]:.2f}", flush=True)
+    print()
+    print(f"{'set':32} {'family':10} {'pieces':>6} {'F1':>6} {'F1 ends':>8}")
+    for condition in sorted({r[0] for r in rows}) + ["all"]:
+        for family in sorted(INSTRUMENTS) + ["all"]:
+            chosen = [r for r in rows if condition in (r[0], "all") and family in (r[2], "all")]
+            if chosen:
+                print(f"{condition:32} {family:10} {len(chosen):6} {np.mean([r[3] for r in chosen]):6.2f} "
+                      f"{np.mean([r[4] for r in chosen]):8.2f}")
+    if not args.work:
+        subprocess.run(["rm", "-rf", work])
+
+
+if __name__ == "__main__":
+    main()
