@@ -11,7 +11,7 @@ with the program and prints the note F1 per piece, per instrument family
 and overall: onsets within 50 ms with the exact key, and the same with the
 ends (within 20 % of the note or 50 ms), as mir_eval scores them.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [-- OPTIONS...]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [--options "..."]
 
 The tuning set (seeds from 0) is the one settings may be chosen on; the
 held-out set (seeds from 10000) is only measured. No audio is kept unless
@@ -176,7 +176,7 @@ def main():
     parser.add_argument("--set", choices=["tuning", "held-out"], default="held-out")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
-    parser.add_argument("options", nargs="*", help="options for the program, after --")
+    parser.add_argument("--options", default="", help="options for the program, as one string")
     args = parser.parse_args()
     if not SOUNDFONTS:
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
@@ -191,7 +191,7 @@ def main():
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
                 render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
-                subprocess.run([args.program, "-q", *args.options, "-o", stem + ".mid", stem + ".wav"],
+                subprocess.run([args.program, "-q", *args.options.split(), "-o", stem + ".mid", stem + ".wav"],
                                capture_output=True)
                 ref = midi_notes(stem + ".ref.mid")
                 est = midi_notes(stem + ".mid") if os.path.exists(stem + ".mid") else []
