@@ -115,7 +115,7 @@ constexpr double shortestNoteSeconds = 0.15;
 // reattackSeconds.
 constexpr float reattackDipShare = 0.5f;
 constexpr float reattackRise = 4.0f;
-constexpr double reattackSeconds = 0.12;
+constexpr double reattackSeconds = 0.1;
 // ... and where the key's salience itself rises by this factor.
 constexpr float reattackPresenceRise = 1.3f;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "enhanced/EnhancedConstants.h"
 #include "enhanced/LargeBuffers.h"
@@ -138,10 +139,16 @@ Levels levelsOf(const std::vector<float>& strengths, std::size_t keys, std::uint
     return levels;
 }
 
-// The last step of a note found in [first, last] that was let go inside
-// it: the step before its release, moved back by the release lead (never
-// before first); last where the note faded instead.
-std::uint32_t lastBeforeRelease(const Track& track, std::uint32_t first, std::uint32_t last, const StepCounts& counts) {
+// Where a note found in [first, last] was let go: the step its strength
+// fell under releaseShare of its largest within the release window before,
+// not to come back within the window after (a bow change, a beat of the
+// vibrato or a step lost to a louder sound comes back), and that level.
+struct Release {
+    std::uint32_t step;
+    float level;
+};
+
+std::optional<Release> releaseOf(const Track& track, std::uint32_t first, std::uint32_t last, const StepCounts& counts) {
     std::uint32_t peakStep = first;
     for (std::uint32_t step = first; step <= last; ++step)
         if (track.at(step) > track.at(peakStep)) peakStep = step;
@@ -149,20 +156,30 @@ std::uint32_t lastBeforeRelease(const Track& track, std::uint32_t first, std::ui
         float recent = 0.0f;
         for (std::uint32_t back = std::max<std::int64_t>(peakStep, std::int64_t{step} - counts.release); back < step; ++back)
             recent = std::max(recent, track.at(back));
-        if (track.at(step) < releaseShare * recent)
-            return static_cast<std::uint32_t>(std::max<std::int64_t>(first, std::int64_t{step} - 1 - counts.releaseLead));
+        const float level = releaseShare * recent;
+        if (track.at(step) >= level) continue;
+        float after = 0.0f;
+        for (std::uint32_t ahead = step + 1; ahead <= last && ahead <= step + static_cast<std::uint32_t>(counts.release);
+             ++ahead)
+            after = std::max(after, track.at(ahead));
+        if (after < level) return Release{step, level};
     }
-    return last;
+    return std::nullopt;
 }
 
 void trackKey(const Track& track, const Track& presence, int key, const Levels& levels, const StepCounts& counts,
               std::vector<TrackedNote>& notes) {
     const std::uint32_t steps = track.steps();
+    // Emits the note found in [first, last], ended at its release if it
+    // was let go inside (releaseLead steps early, for the ring that follows
+    // the key); returns that release.
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
-        if (last + 1 - first < counts.shortest) return;
-        last = lastBeforeRelease(track, first, last, counts);
+        const std::optional<Release> release = releaseOf(track, first, last, counts);
+        if (last + 1 - first < counts.shortest) return release;
+        if (release) last = static_cast<std::uint32_t>(std::max<std::int64_t>(first, std::int64_t{release->step} - 1 - counts.releaseLead));
         const double attack = attackStep(presence, first, last, counts.reach, counts.windowRise);
         notes.push_back({key, std::max(0.0, attack - counts.onsetLead), first, last, peak});
+        return release;
     };
     std::uint32_t step = 0;
     while (step < steps) {
@@ -200,8 +217,17 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
                 peakStep = step;
             }
         }
-        emit(first, last, peak);
+        const std::optional<Release> release = emit(first, last, peak);
         step = last + 1;
+        if (release) {
+            // After a release the key is looked at again where it comes back
+            // (struck again while its ring still sounds), or when the ring
+            // has had its window to fade.
+            step = release->step + 1;
+            while (step <= last && step <= release->step + static_cast<std::uint32_t>(counts.release) &&
+                   track.at(step) < release->level)
+                ++step;
+        }
     }
 }
 

@@ -116,7 +116,8 @@ TEST(NoteTracking, AnUpperVoicePlayedAgainOverANewLowNoteStays) {
 
 // A note let go ends at its release, where its strength halves within
 // 0.2 s, 40 ms early for the ring after it: here at step 40 of a tail that
-// lingers at a tenth. A note that fades (a piano's decay, 4 % a step)
+// lingers at a tenth; a key struck again while its ring sounds begins a new
+// note. A note that fades (a piano's decay, 4 % a step)
 // lasts while it stays within -36 dB of the strongest.
 TEST(NoteTracking, ANoteEndsAtItsReleaseOrWhenItFades) {
     std::vector<float> released(steps, 0.0f), fading(steps, 0.0f);
@@ -125,6 +126,14 @@ TEST(NoteTracking, ANoteEndsAtItsReleaseOrWhenItFades) {
     const std::vector<TrackedNote> a = trackNotes(released, released, {0.0, 10.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].lastStep, 37u);
+    // Struck again three times while the ring of the last stroke sounds:
+    // four notes, each ending at its own release.
+    std::vector<float> restruck(steps, 0.0f);
+    for (std::uint32_t s = 10; s < 110; ++s) restruck[s] = (s - 10) % 25 < 12 ? 1000.0f : 150.0f;
+    const std::vector<TrackedNote> c = trackNotes(restruck, restruck, {0.0, 10.0, 35.0, 60.0, 85.0}, 1, steps, 60,
+                                                  stepSeconds);
+    ASSERT_EQ(c.size(), 4u);
+    for (std::size_t n = 0; n < c.size(); ++n) EXPECT_EQ(c[n].lastStep, 10 + 25 * n + 9) << n;
     const std::vector<TrackedNote> b = trackNotes(fading, fading, {0.0, 10.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(b.size(), 1u);
     // 0.96^n reaches -36 dB (1.6 %) after 101 steps.
