@@ -176,7 +176,9 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
     const auto emit = [&](std::uint32_t first, std::uint32_t last, float peak) {
         const std::optional<Release> release = releaseOf(track, first, last, counts);
         if (last + 1 - first < counts.shortest) return release;
-        if (release) last = static_cast<std::uint32_t>(std::max<std::int64_t>(first, std::int64_t{release->step} - 1 - counts.releaseLead));
+        if (release)
+            last = static_cast<std::uint32_t>(
+                std::max<std::int64_t>(first, std::int64_t{release->step} - 1 - counts.releaseLead));
         const double attack = attackStep(presence, first, last, counts.reach, counts.windowRise);
         notes.push_back({key, std::max(0.0, attack - counts.onsetLead), first, last, peak});
         return release;
