@@ -58,7 +58,7 @@ bool writeLongRecording(const std::string& path, double seconds, unsigned sample
     return !out.fail();
 }
 
-bool writeThirtySecondRecording(const std::string& path) {
+std::vector<std::int16_t> thirtySecondSamples() {
     std::vector<SynthNote> notes;
     const double frequencies[] = {110, 130, 165, 195, 220, 260, 295, 330, 390, 440, 520, 660, 880};
     for (int step = 0; step < 60; ++step)
@@ -66,5 +66,9 @@ bool writeThirtySecondRecording(const std::string& path) {
             notes.push_back({frequencies[(step * 5 + v * 4) % 13], step * 0.5, 0.3, 7000.0});
     std::vector<double> mix(30 * 44100, 0.0);
     addNotes(mix, notes, Timbre{{1.0, 0.3, 0.1}, 2.0}, 44100);
-    return writeMonoWave(path, toSamples(mix), 44100);
+    return toSamples(mix);
+}
+
+bool writeThirtySecondRecording(const std::string& path) {
+    return writeMonoWave(path, thirtySecondSamples(), 44100);
 }

@@ -29,7 +29,6 @@
 #include "bench/LongRecording.h"
 #include "bench/PeakRate.h"
 #include "support/LiteralAnalysis.h"
-#include "tools/Synth.h"
 #include "wave/WaveFile.h"
 
 namespace {
@@ -162,14 +161,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 const WaveFile& thirtySeconds() {
     static WaveFile wave;
     if (wave.sampleCount == 0) {
-        std::vector<SynthNote> notes;
-        const double frequencies[] = {110, 130, 165, 195, 220, 260, 295, 330, 390, 440, 520, 660, 880};
-        for (int step = 0; step < 60; ++step)
-            for (int v = 0; v < (step % 3 == 0 ? 3 : 1); ++v)
-                notes.push_back({frequencies[(step * 5 + v * 4) % 13], step * 0.5, 0.3, 7000.0});
-        std::vector<double> mix(30 * 44100, 0.0);
-        addNotes(mix, notes, Timbre{{1.0, 0.3, 0.1}, 2.0}, 44100);
-        wave.samples = toSamples(mix);
+        wave.samples = thirtySecondSamples();
         wave.sampleRate = 44100;
         wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
     }

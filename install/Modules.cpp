@@ -7,28 +7,20 @@
 
 #include <dlfcn.h>
 
+#include "install/SharedFiles.h"
 #include "text/Text.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-fs::path executableFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
-} // namespace
 
 namespace modules {
 
 std::string modulePath(const std::string& name) {
     const std::string file = "wav2midi-" + name + ".so";
-    const fs::path here = executableFolder();
+    const fs::path here = shared::executableFolder();
+    if (here.empty()) return file;
     for (const fs::path& candidate : {here / file, here.parent_path() / "lib" / "wav2midi" / file}) {
         std::error_code error;
-        if (!here.empty() && fs::is_regular_file(candidate, error)) return candidate.string();
+        if (fs::is_regular_file(candidate, error)) return candidate.string();
     }
     return file;
 }

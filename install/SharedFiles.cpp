@@ -7,12 +7,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path executableFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
-}
-
 // The first of the candidates that is a folder, or empty.
 std::string firstFolder(std::initializer_list<fs::path> candidates) {
     for (const fs::path& candidate : candidates) {
@@ -25,6 +19,12 @@ std::string firstFolder(std::initializer_list<fs::path> candidates) {
 } // namespace
 
 namespace shared {
+
+fs::path executableFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+}
 
 std::string localeFolder() {
     const fs::path here = executableFolder();
