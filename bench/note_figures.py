@@ -9,7 +9,9 @@ through every General MIDI SoundFont it finds, dry and in a room (sox
 reverb, pink noise 40 dB under the music, 12 dB quieter), transcribes them
 with the program and prints the note F1 per piece, per instrument family
 and overall: onsets within 50 ms with the exact key, and the same with the
-ends (within 20 % of the note or 50 ms), as mir_eval scores them.
+ends (within 20 % of the note or 50 ms), as mir_eval scores them; and the
+share of pieces whose tempo (the median of the MIDI tempo map) is within 4 %
+of the written one.
 
     bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [--options "..."]
 
@@ -65,7 +67,7 @@ def chorale(rng):
             notes.append((k, t, length * rng.uniform(0.85, 1.0), rng.randrange(70, 110)))
         previous = voices
         t += length
-    return notes
+    return notes, 60.0 / beat
 
 
 def melody(rng):
@@ -82,7 +84,7 @@ def melody(rng):
         held = length * (rng.uniform(0.92, 1.0) if legato else rng.uniform(0.5, 0.8))
         notes.append((keys[i], t, held, rng.randrange(60, 115)))
         t += length
-    return notes
+    return notes, 60.0 / beat
 
 
 def broken_chords(rng):
@@ -96,22 +98,22 @@ def broken_chords(rng):
         for n, step in enumerate([0, 4, 7, 12, 7, 4, 0, 4]):
             notes.append((root + 12 + step, t + n * beat / 2, beat / 2 * 0.9, rng.randrange(70, 100)))
         t += beat * 4
-    return notes
+    return notes, 60.0 / beat
 
 
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 
 
 def pieces(first_seed, count):
-    """(name, family, notes) for count pieces from first_seed on, every kind on every instrument."""
+    """(name, family, notes, beats per minute) for count pieces from first_seed on, every kind on every instrument."""
     result = []
     combos = [(kind, family) for kind in KINDS for family in INSTRUMENTS
               if not (kind == "arpeggio" and family == "flute") and not (kind == "chorale" and family == "flute")]
     for n in range(count):
         seed = first_seed + n
         kind, family = combos[n % len(combos)]
-        notes = KINDS[kind](random.Random(seed))
-        result.append((f"{seed}-{kind}-{family}", family, notes))
+        notes, tempo = KINDS[kind](random.Random(seed))
+        result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
     return result
 
 
@@ -159,6 +161,12 @@ def midi_notes(path):
     return notes
 
 
+def tempo_of(path):
+    """The median of a MIDI file's tempo map, beats per minute (0 without one)."""
+    tempi = [mido.tempo2bpm(m.tempo) for track in mido.MidiFile(path).tracks for m in track if m.type == "set_tempo"]
+    return float(np.median(tempi)) if tempi else 0.0
+
+
 def f1(ref, est, offsets):
     import mir_eval
     if not ref or not est:
@@ -187,7 +195,7 @@ def main():
     for soundfont in SOUNDFONTS:
         for room in (False, True):
             condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
-            for name, family, notes in pieces(first_seed, args.pieces):
+            for name, family, notes, tempo in pieces(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
                 render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
@@ -195,16 +203,18 @@ def main():
                                capture_output=True)
                 ref = midi_notes(stem + ".ref.mid")
                 est = midi_notes(stem + ".mid") if os.path.exists(stem + ".mid") else []
-                rows.append((condition, name, family, f1(ref, est, False), f1(ref, est, True)))
-                print(f"{condition:32} {name:28} {rows[-1][3]:.2f} {rows[-1][4]:.2f}", flush=True)
+                found = tempo_of(stem + ".mid") if est else 0.0
+                rows.append((condition, name, family, f1(ref, est, False), f1(ref, est, True), abs(found / tempo - 1) <= 0.04))
+                print(f"{condition:32} {name:28} {rows[-1][3]:.2f} {rows[-1][4]:.2f}  tempo {tempo:5.1f} found {found:5.1f}",
+                      flush=True)
     print()
-    print(f"{'set':32} {'family':10} {'pieces':>6} {'F1':>6} {'F1 ends':>8}")
+    print(f"{'set':32} {'family':10} {'pieces':>6} {'F1':>6} {'F1 ends':>8} {'tempo':>6}")
     for condition in sorted({r[0] for r in rows}) + ["all"]:
         for family in sorted(INSTRUMENTS) + ["all"]:
             chosen = [r for r in rows if condition in (r[0], "all") and family in (r[2], "all")]
             if chosen:
                 print(f"{condition:32} {family:10} {len(chosen):6} {np.mean([r[3] for r in chosen]):6.2f} "
-                      f"{np.mean([r[4] for r in chosen]):8.2f}")
+                      f"{np.mean([r[4] for r in chosen]):8.2f} {np.mean([r[5] for r in chosen]):6.2f}")
     if not args.work:
         subprocess.run(["rm", "-rf", work])
 

@@ -16,6 +16,7 @@
 #include "enhanced/RestrikeEnds.h"
 #include "enhanced/Spectrum.h"
 #include "score/BeatClock.h"
+#include "score/BeatEnvelope.h"
 #include "score/BeatTracking.h"
 #include "score/MeterEstimation.h"
 #include "score/TempoMap.h"
@@ -90,11 +91,12 @@ StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& c
 
 // The beats, the meter and the tempo map that puts every beat on a quarter
 // note's tick; the notes keep their real time.
-void placeOnBeats(Transcription& transcription, const std::vector<float>& onsetStrength, double stepSeconds,
+void placeOnBeats(Transcription& transcription, const std::vector<float>& flux, double stepSeconds,
                   const TranscriptionSettings& settings) {
     BeatSettings beatSettings;
     beatSettings.tempoHint = settings.tempoHint;
-    transcription.beats = trackBeats(onsetStrength, stepSeconds, beatSettings);
+    const std::vector<float> envelope = beatEnvelope(flux, transcription.notes, stepSeconds, {});
+    transcription.beats = trackBeats(envelope, stepSeconds, beatSettings);
     MeterSettings meterSettings;
     meterSettings.beatsPerBarHint = settings.beatsPerBarHint;
     transcription.meter = estimateMeter(transcription.beats, transcription.notes, meterSettings);

@@ -23,18 +23,50 @@ std::vector<double> normalised(const std::vector<float>& envelope) {
     return values;
 }
 
-// The period in steps with the strongest autocorrelation under the prior,
-// refined between steps by a parabola.
+// The envelope's autocorrelation at every lag up to longest, each the mean
+// product over the pairs that lag apart.
+std::vector<double> autocorrelation(const std::vector<double>& envelope, std::size_t longest) {
+    std::vector<double> values(longest + 1, 0.0);
+    for (std::size_t lag = 1; lag <= longest && lag < envelope.size(); ++lag) {
+        double sum = 0.0;
+        for (std::size_t i = lag; i < envelope.size(); ++i) sum += envelope[i] * envelope[i - lag];
+        values[lag] = sum / static_cast<double>(envelope.size() - lag);
+    }
+    return values;
+}
+
+// How well a period explains the envelope: the mean autocorrelation at its
+// first few multiples, each the best within the rounding a multiple
+// gathers. Sparse music (whole notes at a moderate tempo) has no pairs one
+// beat apart but many a bar apart; the multiples credit such a beat, and
+// the prior then chooses among the levels.
+double combStrength(const std::vector<double>& correlation, std::size_t period, const BeatSettings& settings) {
+    double sum = 0.0;
+    int terms = 0;
+    for (int multiple = 1; multiple <= settings.combMultiples; ++multiple) {
+        const std::size_t centre = period * static_cast<std::size_t>(multiple);
+        const std::size_t reach = static_cast<std::size_t>(multiple / 2);
+        if (centre + reach >= correlation.size()) break;
+        double best = correlation[centre];
+        for (std::size_t lag = centre - reach; lag <= centre + reach; ++lag) best = std::max(best, correlation[lag]);
+        sum += best;
+        ++terms;
+    }
+    return terms > 0 ? sum / terms : 0.0;
+}
+
+// The period in steps with the strongest comb under the prior, refined
+// between steps by a parabola.
 double estimatePeriod(const std::vector<double>& envelope, double stepSeconds, const BeatSettings& settings) {
     const auto shortest = static_cast<std::size_t>(std::max(1.0, std::floor(60.0 / settings.fastestBeatsPerMinute / stepSeconds)));
     const auto longest = static_cast<std::size_t>(std::ceil(60.0 / settings.slowestBeatsPerMinute / stepSeconds));
     if (envelope.size() < 2 * longest) return 60.0 / settings.preferredBeatsPerMinute / stepSeconds;
+    const std::size_t furthest = std::min(envelope.size() / 2, (longest + 1) * static_cast<std::size_t>(settings.combMultiples) + settings.combMultiples);
+    const std::vector<double> correlation = autocorrelation(envelope, furthest);
     std::vector<double> weighted(longest + 2, 0.0);
     for (std::size_t lag = shortest; lag <= longest + 1; ++lag) {
-        double sum = 0.0;
-        for (std::size_t i = lag; i < envelope.size(); ++i) sum += envelope[i] * envelope[i - lag];
         const double octaves = std::log2(lag * stepSeconds * settings.preferredBeatsPerMinute / 60.0);
-        weighted[lag] = sum / static_cast<double>(envelope.size() - lag) *
+        weighted[lag] = std::max(correlation[lag], combStrength(correlation, lag, settings)) *
                         std::exp(-0.5 * octaves * octaves / (settings.priorOctaves * settings.priorOctaves));
     }
     std::size_t best = shortest;

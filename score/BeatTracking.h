@@ -17,6 +17,9 @@ struct BeatSettings {
     double priorOctaves = 1.0;
     double slowestBeatsPerMinute = 40.0;
     double fastestBeatsPerMinute = 220.0;
+    // Multiples of a period whose autocorrelation counts for it (a bar of
+    // 4/4 at most; Davies and Plumbley 2007 sum four in their comb).
+    int combMultiples = 4;
     // Weight of the penalty on beat spacings away from the period (Ellis:
     // 100 for a log-ratio squared; higher holds the tempo steadier).
     double tightness = 100.0;

@@ -271,7 +271,8 @@ TEST(EnhancedAnalysis, NotesKeepRealTimeOnTheBeatGrid) {
     for (std::size_t i = 0; i < 16; ++i) {
         const TranscribedNote& note = transcription.notes[i];
         EXPECT_NEAR(midi.secondsAt(midi.notes[i].start), note.startSeconds, 0.002) << i;
-        EXPECT_NEAR(midi.notes[i].start % 480, 0, 40) << "on a beat: note " << i;
+        const auto offBeat = (midi.notes[i].start + 240) % 480; // 240: on the beat
+        EXPECT_NEAR(offBeat, 240, 40) << "on a beat: note " << i;
         EXPECT_GE(note.velocity, 1);
         EXPECT_LE(note.velocity, 127);
     }

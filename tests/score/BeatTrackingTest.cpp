@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "score/BeatEnvelope.h"
 #include "score/BeatTracking.h"
 #include "score/KeyEstimation.h"
 #include "score/MeterEstimation.h"
@@ -50,6 +51,37 @@ TEST(BeatTracking, TempoHintChoosesTheLevel) {
     EXPECT_NEAR(grid.beatsPerMinute, 60, 0.5);
     ASSERT_GE(grid.beatSeconds.size(), 2u);
     EXPECT_NEAR(grid.beatSeconds[1] - grid.beatSeconds[0], 1.0, 0.07);
+}
+
+// Half and whole notes at 60 per minute have no onsets one beat apart, only
+// two and four: the beat is still the one the prior prefers among the
+// periods that explain them, not a tempo made up from the gaps.
+TEST(BeatTracking, SparseOnsetsGiveTheBeatTheirMultiplesShare) {
+    std::vector<double> onsets;
+    double t = 0.5;
+    for (int i = 0; i < 14; ++i, t += i % 3 == 0 ? 4.0 : 2.0) onsets.push_back(t);
+    const BeatGrid grid = trackBeats(envelope(onsets, t + 1), step, {});
+    EXPECT_NEAR(grid.beatsPerMinute, 60, 2);
+}
+
+// A slow melody whose flux also swings with its vibrato: the notes found
+// set the beat.
+TEST(BeatEnvelope, NotesFoundOutweighVibrato) {
+    const double seconds = 40;
+    std::vector<float> flux(static_cast<std::size_t>(seconds / step));
+    for (std::size_t i = 0; i < flux.size(); ++i)
+        flux[i] = 1.0f + 0.1f * static_cast<float>(std::sin(2 * 3.14159265358979 * i * step / 0.46));
+    std::vector<TranscribedNote> notes;
+    int count = 0;
+    for (double t = 0.5; t < seconds - 1; t += ++count % 3 == 0 ? 4.0 : 2.0) {
+        TranscribedNote n;
+        n.startSeconds = t;
+        n.loudness = 0.5;
+        notes.push_back(n);
+        for (int i = 0; i < 3; ++i) flux[static_cast<std::size_t>(std::lround(t / step)) + i] += 1.0f;
+    }
+    EXPECT_NEAR(trackBeats(beatEnvelope(flux, notes, step, {}), step, {}).beatsPerMinute, 60, 2);
+    EXPECT_GT(trackBeats(beatEnvelope(flux, {}, step, {}), step, {}).beatsPerMinute, 100); // the vibrato alone
 }
 
 TEST(BeatTracking, FlatEnvelopeGivesNoTempoFromNothing) {
