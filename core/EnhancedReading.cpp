@@ -9,13 +9,19 @@
 void EnhancedReading::begin(std::uint32_t sampleRate, std::uint16_t, std::uint64_t expectedSamples) {
     sampleRate_ = sampleRate;
     decimator_.emplace(sampleRate, enhanced::analysisRate);
-    decimator_->reserve(expectedSamples);
+    signal_ = CompactSignal{};
+    signal_.sampleRate = decimator_->outputRate();
+    // Only a hint: a header may promise more than comes.
+    const std::uint64_t factor = std::max<std::uint32_t>(1, sampleRate / std::max<std::uint32_t>(1, signal_.sampleRate));
+    signal_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedSamples / factor, std::uint64_t{1} << 30)));
 }
 
 void EnhancedReading::take(const float* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) loudest_ = std::max(loudest_, std::fabs(samples[i]));
     count_ += count;
     decimator_->push(samples, count);
+    const DecimatedSignal ready = decimator_->takeReady();
+    signal_.append(ready.samples.data(), ready.samples.size());
 }
 
 DecimatedRecording EnhancedReading::finish() {
@@ -23,7 +29,11 @@ DecimatedRecording EnhancedReading::finish() {
     recording.sampleRate = sampleRate_;
     recording.sampleCount = static_cast<std::uint32_t>(count_);
     recording.loudestSample = static_cast<int>(std::lround(std::min(loudest_, 32768.0f)));
-    if (decimator_) recording.signal = decimator_->finish();
+    if (decimator_) {
+        const DecimatedSignal rest = decimator_->finish();
+        signal_.append(rest.samples.data(), rest.samples.size());
+        recording.signal = std::move(signal_);
+    }
     return recording;
 }
 

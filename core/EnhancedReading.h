@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "enhanced/CompactSignal.h"
 #include "enhanced/Decimation.h"
 #include "wave/AudioSignal.h"
 
@@ -10,7 +11,7 @@
 // analysis rate, and of the full-rate signal only its rate, length and
 // loudest value.
 struct DecimatedRecording {
-    DecimatedSignal signal;
+    CompactSignal signal;
     std::uint32_t sampleRate = 0;  // of the recording, samples per second
     std::uint32_t sampleCount = 0; // of the recording
     int loudestSample = 0;         // largest |sample|, 16-bit units
@@ -18,7 +19,7 @@ struct DecimatedRecording {
 
 // Takes a recording block by block while it is read and keeps only its
 // decimated form, so that the enhanced analysis holds a fraction of the
-// recording however long it is (a quarter or less of its float samples).
+// recording however long it is (an eighth or less of its float samples).
 class EnhancedReading : public SampleSink {
 public:
     void begin(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t expectedSamples) override;
@@ -28,6 +29,7 @@ public:
 
 private:
     std::optional<Decimator> decimator_;
+    CompactSignal signal_;
     std::uint32_t sampleRate_ = 0;
     std::uint64_t count_ = 0;
     float loudest_ = 0.0f;

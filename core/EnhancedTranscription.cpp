@@ -37,30 +37,23 @@ struct KeyTracks {
     std::vector<float> flux;      // how much the spectrum rose, per step
 };
 
-double rmsLevel(const std::vector<float>& samples) {
-    double sum = 0.0;
-    for (float sample : samples) sum += static_cast<double>(sample) * sample;
-    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
-}
-
 // The strength and presence of every key per analysis step, on all cores.
-KeyTracks keyTracks(const DecimatedSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
+KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<float>(keys * steps),
                      std::vector<float>(steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
-    const auto count = static_cast<std::uint32_t>(signal.samples.size());
-    const double level = rmsLevel(signal.samples);
+    const double level = signal.rmsLevel();
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
         const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
         SpectralFlux flux(level, windowLength, lowestBin, highestBin);
-        if (first > 0) flux.next(spectrum.frame(signal.samples.data(), count, first - 1));
+        if (first > 0) flux.next(spectrum.frame(signal, first - 1));
         for (std::uint32_t step = first; step < last; ++step) {
-            std::vector<float>& magnitudes = spectrum.frame(signal.samples.data(), count, step);
+            std::vector<float>& magnitudes = spectrum.frame(signal, step);
             tracks.flux[step] = flux.next(magnitudes);
             estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys,
                                tracks.presences.data() + std::size_t{step} * keys);
@@ -75,7 +68,8 @@ int velocityOf(float peak, float strongest) {
     return std::clamp(static_cast<int>(std::lround(1 + 126 * share)), 1, 127);
 }
 
-// The map takes the strengths over (they are not needed after the notes).
+// The map takes the strengths over (they are not needed after the notes,
+// which left them smoothed along each key).
 StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& candidates, std::uint32_t steps,
                         double stepSeconds, float strongest) {
     StrengthMap map;
@@ -125,14 +119,14 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     transcription.loudestSample = recording.loudestSample;
 
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
-    const DecimatedSignal& signal = recording.signal;
+    const CompactSignal& signal = recording.signal;
     const double analysedRate = signal.sampleRate;
     const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * analysedRate)));
-    const auto analysedCount = static_cast<std::uint32_t>(signal.samples.size());
+    const auto analysedCount = static_cast<std::uint32_t>(signal.size());
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
     KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    const std::vector<float>& strengths = tracks.strengths;
+    std::vector<float>& strengths = tracks.strengths;
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 

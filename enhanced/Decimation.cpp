@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "enhanced/EnhancedConstants.h"
-#include "wave/HugePages.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -42,11 +41,6 @@ Decimator::Decimator(std::uint32_t sampleRate, double minimumRate)
     pending_.assign(static_cast<std::size_t>(half_), 0.0f);
 }
 
-void Decimator::reserve(std::uint64_t inputSamples) {
-    result_.samples.reserve(static_cast<std::size_t>(inputSamples / static_cast<std::uint64_t>(factor_)));
-    preferHugePages(result_.samples.data(), result_.samples.capacity() * sizeof(float));
-}
-
 void Decimator::push(const float* samples, std::size_t count) {
     pushed_ += count;
     if (factor_ == 1) {
@@ -63,15 +57,16 @@ void Decimator::push(const float* samples, std::size_t count) {
 void Decimator::filterReady(std::uint64_t available) {
     const auto factor = static_cast<std::int64_t>(factor_);
     const auto reach = std::max<std::int64_t>(factor, static_cast<std::int64_t>(taps_.size()) - half_);
-    const auto first = static_cast<std::int64_t>(result_.samples.size());
+    const auto first = static_cast<std::int64_t>(taken_ + result_.samples.size());
     const std::int64_t end = static_cast<std::int64_t>(available) < reach
                                  ? first
                                  : std::max(first, (static_cast<std::int64_t>(available) - reach) / factor + 1);
     if (end > first) {
-        result_.samples.resize(static_cast<std::size_t>(end));
+        result_.samples.resize(static_cast<std::size_t>(end) - taken_);
         const std::int64_t offset = first * factor - half_ - pendingStart_;
         enhanced::filterAndKeep(pending_.data() + offset, taps_.data(), taps_.size(), static_cast<std::size_t>(factor),
-                                result_.samples.data() + first, static_cast<std::size_t>(end - first));
+                                result_.samples.data() + (first - static_cast<std::int64_t>(taken_)),
+                                static_cast<std::size_t>(end - first));
     }
     const std::int64_t keepFrom = end * factor - half_;
     if (keepFrom > pendingStart_) {
@@ -80,18 +75,27 @@ void Decimator::filterReady(std::uint64_t available) {
     }
 }
 
+DecimatedSignal Decimator::takeReady() {
+    DecimatedSignal ready;
+    ready.sampleRate = result_.sampleRate;
+    ready.samples.swap(result_.samples);
+    taken_ += ready.samples.size();
+    return ready;
+}
+
 DecimatedSignal Decimator::finish() {
     if (factor_ > 1) {
         // The last outputs read zeros beyond the recording's end.
         const std::uint64_t outputs = pushed_ / static_cast<std::uint64_t>(factor_);
         pending_.resize(pending_.size() + taps_.size() + static_cast<std::size_t>(factor_), 0.0f);
         const auto fullEnd = static_cast<std::int64_t>(outputs);
-        const auto first = static_cast<std::int64_t>(result_.samples.size());
+        const auto first = static_cast<std::int64_t>(taken_ + result_.samples.size());
         if (fullEnd > first) {
-            result_.samples.resize(static_cast<std::size_t>(fullEnd));
+            result_.samples.resize(static_cast<std::size_t>(fullEnd) - taken_);
             const std::int64_t offset = first * factor_ - half_ - pendingStart_;
             enhanced::filterAndKeep(pending_.data() + offset, taps_.data(), taps_.size(),
-                                    static_cast<std::size_t>(factor_), result_.samples.data() + first,
+                                    static_cast<std::size_t>(factor_),
+                                    result_.samples.data() + (first - static_cast<std::int64_t>(taken_)),
                                     static_cast<std::size_t>(fullEnd - first));
         }
         pending_ = {};

@@ -22,10 +22,14 @@ class Decimator {
 public:
     Decimator(std::uint32_t sampleRate, double minimumRate);
 
-    // Room for the outputs of about inputSamples samples (only a hint).
-    void reserve(std::uint64_t inputSamples);
+    // Samples per second of the outputs.
+    std::uint32_t outputRate() const { return result_.sampleRate; }
     void push(const float* samples, std::size_t count);
-    // The signal of every sample pushed; the decimator is spent.
+    // The outputs computed since the last call, so a reader can store them
+    // its own way; later calls and finish() give only what follows.
+    DecimatedSignal takeReady();
+    // The signal of every sample pushed (since the last takeReady); the
+    // decimator is spent.
     DecimatedSignal finish();
 
 private:
@@ -37,6 +41,7 @@ private:
     std::vector<float> pending_;     // input from pendingStart_ on
     std::int64_t pendingStart_;      // input index of pending_[0] (negative: leading zeros)
     std::uint64_t pushed_ = 0;       // input samples so far
+    std::size_t taken_ = 0;          // outputs handed out by takeReady
     DecimatedSignal result_;
 };
 

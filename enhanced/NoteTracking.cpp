@@ -234,34 +234,36 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
 }
 
 // Each key's track through a running median, which removes single-step
-// flicker of the frame-by-frame estimates without moving the edges.
-std::vector<float> medianSmoothed(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps,
-                                  int medianSteps) {
+// flicker of the frame-by-frame estimates without moving the edges. In
+// place, a key at a time, so a long recording needs no second matrix.
+void smoothByMedian(std::vector<float>& strengths, std::size_t keys, std::uint32_t steps, int medianSteps) {
     const int half = medianSteps / 2;
-    if (half < 1) return strengths;
-    std::vector<float> smoothed = largeBuffer<float>(strengths.size());
+    if (half < 1) return;
+    std::vector<float> raw(steps);
     std::vector<float> window;
     for (std::size_t key = 0; key < keys; ++key) {
-        const Track track(strengths, keys, key, steps);
+        for (std::uint32_t step = 0; step < steps; ++step) raw[step] = strengths[std::size_t{step} * keys + key];
+        const auto at = [&](std::int64_t step) {
+            return step < 0 || step >= static_cast<std::int64_t>(steps) ? 0.0f : raw[static_cast<std::size_t>(step)];
+        };
         // Most of a key's track is silent: a window with fewer sounding
         // steps than half has a median of 0 without sorting.
         int sounding = 0;
-        for (int d = -half; d < half; ++d) sounding += track.at(d) > 0.0f;
+        for (int d = -half; d < half; ++d) sounding += at(d) > 0.0f;
         for (std::uint32_t step = 0; step < steps; ++step) {
-            sounding += track.at(static_cast<std::int64_t>(step) + half) > 0.0f;
+            sounding += at(static_cast<std::int64_t>(step) + half) > 0.0f;
+            float& value = strengths[std::size_t{step} * keys + key];
             if (sounding <= half) {
-                smoothed[std::size_t{step} * keys + key] = 0.0f;
-                sounding -= track.at(static_cast<std::int64_t>(step) - half) > 0.0f;
-                continue;
+                value = 0.0f;
+            } else {
+                window.clear();
+                for (int d = -half; d <= half; ++d) window.push_back(at(static_cast<std::int64_t>(step) + d));
+                std::nth_element(window.begin(), window.begin() + half, window.end());
+                value = window[static_cast<std::size_t>(half)];
             }
-            window.clear();
-            for (int d = -half; d <= half; ++d) window.push_back(track.at(static_cast<std::int64_t>(step) + d));
-            std::nth_element(window.begin(), window.begin() + half, window.end());
-            smoothed[std::size_t{step} * keys + key] = window[static_cast<std::size_t>(half)];
-            sounding -= track.at(static_cast<std::int64_t>(step) - half) > 0.0f;
+            sounding -= at(static_cast<std::int64_t>(step) - half) > 0.0f;
         }
     }
-    return smoothed;
 }
 
 // A low note whose octave, twelfth or double octave partial stands out
@@ -557,7 +559,7 @@ private:
 
 } // namespace
 
-std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
+std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<float>& presences,
                                     const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
                                     int lowestKey, double stepSeconds) {
     const StepCounts counts(stepSeconds);
@@ -565,9 +567,9 @@ std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const s
     std::vector<TrackedNote> tracked;
     if (!(strongest > 0.0f)) return tracked;
     const Levels levels = levelsOf(strengths, keys, steps, strongest, counts.nearby);
-    const std::vector<float> smoothed = medianSmoothed(strengths, keys, steps, counts.median);
+    smoothByMedian(strengths, keys, steps, counts.median);
     for (std::size_t key = 0; key < keys; ++key)
-        trackKey(Track(smoothed, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
+        trackKey(Track(strengths, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
                  levels, counts, tracked);
     joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap);
     snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);

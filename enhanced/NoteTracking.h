@@ -21,13 +21,14 @@ struct TrackedNote {
 // The attack of each note is looked for in presences (every key's
 // salience before any sound was taken out), which rises with the note even
 // in steps where a louder sound won the competition.
+// strengths are left median-smoothed along each key's track.
 // The notes are then matched with the onsets of the whole spectrum (in
 // steps): a note near one begins at it, a late one goes back to the onset
 // since which its key held up, and away from any onset a restart continues
 // the note before and a short note is dropped. Last, voices that a new note
 // an octave or a twelfth below covered are kept, and short partials beyond
 // the usual number of voices dropped.
-std::vector<TrackedNote> trackNotes(const std::vector<float>& strengths, const std::vector<float>& presences,
+std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<float>& presences,
                                     const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
                                     int lowestKey, double stepSeconds);
 

@@ -18,7 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 // by a windowed complex exponential computed once.
 class PartialProbe {
 public:
-    PartialProbe(const DecimatedSignal& signal, double frequency) : signal_(signal) {
+    PartialProbe(const CompactSignal& signal, double frequency) : signal_(signal) {
         const auto length = static_cast<std::size_t>(std::lround(repeatWindowSeconds * signal.sampleRate));
         // Zeros after the window fill the last vector of the dot products.
         const std::size_t padded = (length + vectorPadding - 1) / vectorPadding * vectorPadding;
@@ -37,17 +37,9 @@ public:
         const std::size_t length = real_.size();
         const auto first = static_cast<std::int64_t>(std::lround(seconds * signal_.sampleRate)) -
                            static_cast<std::int64_t>(length / 2);
-        const auto count = static_cast<std::int64_t>(signal_.samples.size());
-        const float* samples = signal_.samples.data() + first;
-        if (first < 0 || first + static_cast<std::int64_t>(length) > count) {
-            // At the recording's ends: the part inside it, zeros around.
-            edge_.assign(length, 0.0f);
-            for (std::size_t i = 0; i < length; ++i) {
-                const std::int64_t at = first + static_cast<std::int64_t>(i);
-                if (at >= 0 && at < count) edge_[i] = signal_.samples[static_cast<std::size_t>(at)];
-            }
-            samples = edge_.data();
-        }
+        window_.resize(length);
+        signal_.copy(first, length, window_.data()); // zeros beyond the recording's ends
+        const float* samples = window_.data();
         float re = 0.0f;
         float im = 0.0f;
         twoDots(samples, real_.data(), imaginary_.data(), length, re, im);
@@ -55,16 +47,16 @@ public:
     }
 
 private:
-    const DecimatedSignal& signal_;
+    const CompactSignal& signal_;
     std::vector<float> real_;
     std::vector<float> imaginary_;
-    mutable std::vector<float> edge_;
+    mutable std::vector<float> window_; // the samples of the last window
 };
 
 // The probes of a key's first partials, made when the key is first asked for.
 class KeyProbes {
 public:
-    explicit KeyProbes(const DecimatedSignal& signal) : signal_(signal) {}
+    explicit KeyProbes(const CompactSignal& signal) : signal_(signal) {}
 
     const std::vector<PartialProbe>& of(int key) {
         auto found = probes_.find(key);
@@ -77,7 +69,7 @@ public:
     }
 
 private:
-    const DecimatedSignal& signal_;
+    const CompactSignal& signal_;
     std::map<int, std::vector<PartialProbe>> probes_;
 };
 
@@ -138,7 +130,7 @@ void joinHeldRestarts(std::vector<TrackedNote>& notes, KeyProbes& probes, double
 } // namespace
 
 void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
-                        const DecimatedSignal& signal, std::uint32_t hop) {
+                        const CompactSignal& signal, std::uint32_t hop) {
     if (signal.sampleRate == 0 || hop == 0) return;
     const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
     KeyProbes probes(signal);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "enhanced/Decimation.h"
+#include "enhanced/CompactSignal.h"
 #include "enhanced/NoteTracking.h"
 
 // A key played again without a gap (legato repeated notes of an organ or a
@@ -17,4 +17,4 @@
 // note ended, without those signs, is joined to it instead. notes are in
 // steps of hop samples of signal.
 void splitRepeatedNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets,
-                        const DecimatedSignal& signal, std::uint32_t hop);
+                        const CompactSignal& signal, std::uint32_t hop);

@@ -70,17 +70,17 @@ Spectrum::~Spectrum() {
     fftwf_free(output_);
 }
 
-std::vector<float>& Spectrum::frame(const float* samples, std::uint32_t count, std::uint32_t frame) {
+std::vector<float>& Spectrum::frame(const CompactSignal& signal, std::uint32_t frame) {
     const std::int64_t first = static_cast<std::int64_t>(frame) * hop_ - windowLength_ / 2;
-    // The part of the window that lies inside the recording; the rest and
-    // the padding are zeros.
-    const auto from = static_cast<std::uint32_t>(std::clamp<std::int64_t>(-first, 0, windowLength_));
-    const auto to = static_cast<std::uint32_t>(std::clamp<std::int64_t>(count - first, from, windowLength_));
-    std::memset(input_, 0, sizeof(float) * from);
-    for (std::uint32_t i = from; i < to; ++i) input_[i] = samples[static_cast<std::size_t>(first + i)] * window_[i];
-    std::memset(input_ + to, 0, sizeof(float) * (windowLength_ - to));
+    signal.copy(first, windowLength_, input_);
+    for (std::uint32_t i = 0; i < windowLength_; ++i) input_[i] *= window_[i];
+    return transformed();
+}
+
+std::vector<float>& Spectrum::transformed() {
     fftwf_execute(plan_);
     for (std::size_t b = 0; b < magnitudes_.size(); ++b)
         magnitudes_[b] = std::sqrt(output_[b][0] * output_[b][0] + output_[b][1] * output_[b][1]);
     return magnitudes_;
 }
+

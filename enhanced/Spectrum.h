@@ -5,6 +5,8 @@
 
 #include <fftw3.h>
 
+#include "enhanced/CompactSignal.h"
+
 // Short-time magnitude spectra of a recording: a Hann window of
 // windowLength samples every hop samples, zero-padded to fftLength, each
 // frame centred on its hop position. One Spectrum serves one thread.
@@ -17,12 +19,14 @@ public:
 
     // The magnitudes (fftLength / 2 + 1 of them) of the frame centred on
     // sample frame * hop; the caller may change them until the next frame.
-    std::vector<float>& frame(const float* samples, std::uint32_t count, std::uint32_t frame);
+    std::vector<float>& frame(const CompactSignal& signal, std::uint32_t frame);
 
     double binHz() const { return binHz_; }
     std::uint32_t binCount() const { return static_cast<std::uint32_t>(magnitudes_.size()); }
 
 private:
+    std::vector<float>& transformed();
+
     std::uint32_t windowLength_;
     std::uint32_t fftLength_;
     std::uint32_t hop_;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "enhanced/CompactSignal.h"
 #include "enhanced/Decimation.h"
 
 namespace {
@@ -21,15 +22,19 @@ TEST(Decimation, BlocksDoNotChangeTheValues) {
             const DecimatedSignal whole = decimate(samples, rate, 14000.0);
             Decimator decimator(rate, 14000.0);
             std::size_t at = 0;
+            std::vector<float> taken; // outputs handed out while the blocks come
             for (const std::size_t block : {1u, 7u, 333u, 4096u}) {
                 const std::size_t step = std::min(block, count - at);
                 decimator.push(samples.data() + at, step);
                 at += step;
+                const DecimatedSignal ready = decimator.takeReady();
+                taken.insert(taken.end(), ready.samples.begin(), ready.samples.end());
             }
             decimator.push(samples.data() + at, count - at);
             const DecimatedSignal blocks = decimator.finish();
             EXPECT_EQ(blocks.sampleRate, whole.sampleRate);
-            EXPECT_EQ(blocks.samples, whole.samples) << rate << " Hz, " << count << " samples";
+            taken.insert(taken.end(), blocks.samples.begin(), blocks.samples.end());
+            EXPECT_EQ(taken, whole.samples) << rate << " Hz, " << count << " samples";
             EXPECT_EQ(whole.samples.size(), count / (rate / whole.sampleRate));
         }
     }
@@ -42,6 +47,32 @@ TEST(Decimation, KeepsAToneBelowTheNewNyquistRate) {
     float peak = 0;
     for (std::size_t i = 1000; i + 1000 < signal.samples.size(); ++i) peak = std::max(peak, std::fabs(signal.samples[i]));
     EXPECT_NEAR(peak, 1000.0f, 10.0f);
+}
+
+// Stored in 16-bit blocks, every value stays within 2^-16 of its block's
+// peak: a quiet tone keeps its detail beside a loud attack, and reading
+// past either end gives zeros.
+TEST(CompactSignal, ValuesWithinTheirBlocksResolution) {
+    std::vector<float> samples = tone(5 * CompactSignal::blockLength + 17, 0.013);
+    for (std::size_t i = 0; i < 2 * CompactSignal::blockLength; ++i) samples[i] *= 1e-4f; // 80 dB quieter
+    const CompactSignal signal = compacted(samples, 16000);
+    ASSERT_EQ(signal.size(), samples.size());
+    const std::vector<float> values = signal.values();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t block = i / CompactSignal::blockLength * CompactSignal::blockLength;
+        float peak = 0;
+        for (std::size_t j = block; j < std::min(samples.size(), block + CompactSignal::blockLength); ++j)
+            peak = std::max(peak, std::fabs(samples[j]));
+        ASSERT_NEAR(values[i], samples[i], peak / 65000.0f) << i;
+    }
+    std::vector<float> edges(8, 1.0f);
+    signal.copy(-4, 8, edges.data());
+    EXPECT_EQ(edges[0], 0.0f);
+    EXPECT_EQ(edges[4], values[0]);
+    signal.copy(static_cast<std::int64_t>(samples.size()) - 2, 8, edges.data());
+    EXPECT_EQ(edges[1], values.back());
+    EXPECT_EQ(edges[2], 0.0f);
+    EXPECT_NEAR(signal.rmsLevel(), 1000 * std::sqrt(0.5) * std::sqrt(3.0 / 5), 20);
 }
 
 } // namespace

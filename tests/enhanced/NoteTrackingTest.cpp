@@ -36,7 +36,8 @@ public:
 
     // The notes of key tracked with onsets at steps 10 and 60 (and the start).
     std::vector<TrackedNote> notesOf(int key) const {
-        const std::vector<TrackedNote> notes = trackNotes(strengths_, strengths_, {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
+        std::vector<float> strengths = strengths_;
+        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths_, {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
         std::vector<TrackedNote> ofKey;
         std::copy_if(notes.begin(), notes.end(), std::back_inserter(ofKey), [&](const TrackedNote& n) { return n.key == key; });
         return ofKey;

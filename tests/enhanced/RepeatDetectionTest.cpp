@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "enhanced/Decimation.h"
 #include "enhanced/RepeatDetection.h"
 
 namespace {
@@ -63,7 +64,7 @@ std::vector<TrackedNote> transcribeChange(bool playedAgain) {
     addTone(signal.samples, 67, 0.3, 1.3, 0.5);
     addTone(signal.samples, 65, 1.3, 2.3, 1.0);
     std::vector<TrackedNote> notes = {noteOf(60, 0.3, 2.3), noteOf(67, 0.3, 1.3), noteOf(65, 1.3, 2.3)};
-    splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.3 / 0.02}, signal, hop);
+    splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.3 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
     return notes;
 }
 
@@ -106,7 +107,7 @@ TEST(RepeatedNotes, ANoteStruckAgainAloneIsSplitWhereOnsetsAreReliable) {
 
     const auto struckOn60 = [&](const std::vector<double>& onsets) {
         std::vector<TrackedNote> notes = melody;
-        splitRepeatedNotes(notes, onsets, signal, hop);
+        splitRepeatedNotes(notes, onsets, compacted(signal.samples, signal.sampleRate), hop);
         std::vector<double> starts;
         for (const TrackedNote& note : notes)
             if (note.key == 60) starts.push_back(note.onsetStep * 0.02);
@@ -132,7 +133,7 @@ TEST(RepeatedNotes, AHeldNoteFoundAgainAfterAGapIsJoined) {
             addTone(signal.samples, 60, 0.3, 2.3, 0.0);
         }
         std::vector<TrackedNote> notes = {noteOf(60, 0.3, 1.2), noteOf(60, 1.4, 2.3)};
-        splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.4 / 0.02}, signal, hop);
+        splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.4 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
         return notes.size();
     };
     EXPECT_EQ(notesAfter(false), 1u);

@@ -1,0 +1,82 @@
+#include "enhanced/CompactSignal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "wave/HugePages.h"
+
+void CompactSignal::reserve(std::size_t count) {
+    codes_.reserve(count);
+    preferHugePages(codes_.data(), codes_.capacity() * sizeof(std::int16_t));
+    scales_.reserve(count / blockLength + 1);
+}
+
+void CompactSignal::append(const float* values, std::size_t count) {
+    while (count > 0) {
+        const std::size_t room = blockLength - tail_.size();
+        const std::size_t taken = std::min(room, count);
+        tail_.insert(tail_.end(), values, values + taken);
+        values += taken;
+        count -= taken;
+        if (tail_.size() == blockLength) seal();
+    }
+}
+
+// The tail becomes a block of codes.
+void CompactSignal::seal() {
+    float peak = 0.0f;
+    for (float value : tail_) peak = std::max(peak, std::fabs(value));
+    const float scale = peak / 32767.0f;
+    scales_.push_back(scale);
+    for (float value : tail_)
+        codes_.push_back(scale > 0 ? static_cast<std::int16_t>(std::lround(value / scale)) : std::int16_t{0});
+    stored_ += tail_.size();
+    tail_.clear();
+}
+
+void CompactSignal::copy(std::int64_t first, std::size_t count, float* out) const {
+    const auto total = static_cast<std::int64_t>(size());
+    for (std::size_t i = 0; i < count;) {
+        const std::int64_t at = first + static_cast<std::int64_t>(i);
+        if (at < 0 || at >= total) {
+            out[i++] = 0.0f;
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(at);
+        if (index >= stored_) {
+            out[i++] = tail_[index - stored_];
+            continue;
+        }
+        // The rest of this block in one run.
+        const std::size_t block = index / blockLength;
+        const std::size_t run = std::min(count - i, (block + 1) * blockLength - index);
+        const float scale = scales_[block];
+        const std::int16_t* codes = codes_.data() + index;
+        for (std::size_t j = 0; j < run; ++j) out[i + j] = static_cast<float>(codes[j]) * scale;
+        i += run;
+    }
+}
+
+std::vector<float> CompactSignal::values() const {
+    std::vector<float> all(size());
+    copy(0, all.size(), all.data());
+    return all;
+}
+
+double CompactSignal::rmsLevel() const {
+    double sum = 0.0;
+    float block[blockLength];
+    for (std::size_t at = 0; at < size(); at += blockLength) {
+        const std::size_t count = std::min(blockLength, size() - at);
+        copy(static_cast<std::int64_t>(at), count, block);
+        for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(block[i]) * block[i];
+    }
+    return size() == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(size()));
+}
+
+CompactSignal compacted(const std::vector<float>& samples, std::uint32_t sampleRate) {
+    CompactSignal signal;
+    signal.sampleRate = sampleRate;
+    signal.append(samples.data(), samples.size());
+    return signal;
+}
