@@ -33,7 +33,7 @@ constexpr std::uint32_t microsecondsPerQuarter = 500000;
 
 struct KeyTracks {
     std::vector<float> strengths; // of the pitches found, per step and key
-    std::vector<float> presences; // of every key before any was taken out
+    std::vector<ShortFloat> presences; // of every key before any was taken out
     std::vector<float> flux;      // how much the spectrum rose, per step
 };
 
@@ -41,7 +41,7 @@ struct KeyTracks {
 KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<float>(keys * steps),
+    KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<ShortFloat>(keys * steps),
                      std::vector<float>(steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const double level = signal.rmsLevel();
@@ -51,12 +51,14 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
         const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
         SpectralFlux flux(level, windowLength, lowestBin, highestBin);
+        std::vector<float> presences(keys);
         if (first > 0) flux.next(spectrum.frame(signal, first - 1));
         for (std::uint32_t step = first; step < last; ++step) {
             std::vector<float>& magnitudes = spectrum.frame(signal, step);
             tracks.flux[step] = flux.next(magnitudes);
-            estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys,
-                               tracks.presences.data() + std::size_t{step} * keys);
+            std::fill(presences.begin(), presences.end(), 0.0f);
+            estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys, presences.data());
+            for (std::size_t k = 0; k < keys; ++k) tracks.presences[std::size_t{step} * keys + k] = toShortFloat(presences[k]);
         }
     });
     return tracks;

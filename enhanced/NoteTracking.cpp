@@ -48,15 +48,19 @@ struct StepCounts {
           nearby(static_cast<std::size_t>(std::lround(levelNearbySeconds / stepSeconds))) {}
 };
 
-// The strength track of one key, read across the step-major table.
+// The strength track of one key, read across the step-major table of
+// floats or of short floats.
 class Track {
 public:
     Track(const std::vector<float>& strengths, std::size_t keys, std::size_t key, std::uint32_t steps)
-        : strengths_(strengths), keys_(keys), key_(key), steps_(steps) {}
+        : floats_(strengths.data()), keys_(keys), key_(key), steps_(steps) {}
+    Track(const std::vector<ShortFloat>& strengths, std::size_t keys, std::size_t key, std::uint32_t steps)
+        : shorts_(strengths.data()), keys_(keys), key_(key), steps_(steps) {}
 
     float at(std::int64_t step) const {
         if (step < 0 || step >= steps_) return 0.0f;
-        return strengths_[static_cast<std::size_t>(step) * keys_ + key_];
+        const std::size_t index = static_cast<std::size_t>(step) * keys_ + key_;
+        return floats_ ? floats_[index] : fromShortFloat(shorts_[index]);
     }
     std::uint32_t steps() const { return steps_; }
 
@@ -74,7 +78,8 @@ public:
     }
 
 private:
-    const std::vector<float>& strengths_;
+    const float* floats_ = nullptr;
+    const ShortFloat* shorts_ = nullptr;
     std::size_t keys_;
     std::size_t key_;
     std::uint32_t steps_;
@@ -363,7 +368,7 @@ bool onsetsAreReliable(const std::vector<TrackedNote>& notes, const std::vector<
 // A note found near a detected onset began at it: the onsets come from the
 // whole spectrum's rise, which is sharper than one key's track. The start
 // of the recording is no detected onset.
-void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<float>& presences, std::size_t keys,
+void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<ShortFloat>& presences, std::size_t keys,
                   std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
     const std::vector<double> detected(onsets.begin() + (onsets.empty() ? 0 : 1), onsets.end());
     // Where onsets are unreliable, their flux peaks also lag gradual
@@ -559,7 +564,7 @@ private:
 
 } // namespace
 
-std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<float>& presences,
+std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<ShortFloat>& presences,
                                     const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
                                     int lowestKey, double stepSeconds) {
     const StepCounts counts(stepSeconds);

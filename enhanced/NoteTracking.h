@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhanced/ShortFloat.h"
+
 // A note found in the strength tracks, in analysis steps.
 struct TrackedNote {
     int key = 0;
@@ -28,7 +30,7 @@ struct TrackedNote {
 // the note before and a short note is dropped. Last, voices that a new note
 // an octave or a twelfth below covered are kept, and short partials beyond
 // the usual number of voices dropped.
-std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<float>& presences,
+std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<ShortFloat>& presences,
                                     const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
                                     int lowestKey, double stepSeconds);
 

@@ -19,7 +19,7 @@ std::vector<TrackedNote> track(const std::vector<double>& onsets) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 10; s <= 100; ++s) strengths[s] = s >= 50 && s < 60 ? 0.0f : 1000.0f;
     for (std::uint32_t s = 150; s < 162; ++s) strengths[s] = 800.0f;
-    return trackNotes(strengths, strengths, onsets, 1, steps, 60, stepSeconds);
+    return trackNotes(strengths, shortFloats(strengths), onsets, 1, steps, 60, stepSeconds);
 }
 
 // The strengths of several keys (lowest to highest) per step, each sounding
@@ -37,7 +37,7 @@ public:
     // The notes of key tracked with onsets at steps 10 and 60 (and the start).
     std::vector<TrackedNote> notesOf(int key) const {
         std::vector<float> strengths = strengths_;
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths_, {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
+        const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths_), {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
         std::vector<TrackedNote> ofKey;
         std::copy_if(notes.begin(), notes.end(), std::back_inserter(ofKey), [&](const TrackedNote& n) { return n.key == key; });
         return ofKey;
@@ -74,12 +74,12 @@ TEST(NoteTracking, LateNotesGoBackToTheOnsetSinceWhichTheyHeld) {
     std::vector<float> presences(steps, 0.0f);
     for (std::uint32_t s = 60; s < 150; ++s) strengths[s] = 1000.0f;
     for (std::uint32_t s = 30; s < 150; ++s) presences[s] = 900.0f;
-    const std::vector<TrackedNote> held = trackNotes(strengths, presences, {0.0, 30.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> held = trackNotes(strengths, shortFloats(presences), {0.0, 30.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_DOUBLE_EQ(held[0].onsetStep, 30.0);
 
     for (std::uint32_t s = 40; s < 50; ++s) presences[s] = 100.0f;
-    const std::vector<TrackedNote> dipped = trackNotes(strengths, presences, {0.0, 30.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> dipped = trackNotes(strengths, shortFloats(presences), {0.0, 30.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(dipped.size(), 1u);
     EXPECT_NEAR(dipped[0].onsetStep, 50.0, 2.0);
 }
@@ -89,7 +89,7 @@ TEST(NoteTracking, LateNotesGoBackToTheOnsetSinceWhichTheyHeld) {
 TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 100; s < 110; ++s) strengths[s] = 1000.0f;
-    const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, {0.0, 113.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths), {0.0, 113.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NEAR(notes[0].onsetStep, 100.0, 2.0);
     EXPECT_LE(notes[0].onsetStep, notes[0].lastStep);
@@ -98,7 +98,7 @@ TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     // left (here to 6 of its 12 steps, by an onset it would otherwise take).
     std::fill(strengths.begin(), strengths.end(), 0.0f);
     for (std::uint32_t s = 105; s <= 116; ++s) strengths[s] = 1000.0f;
-    const std::vector<TrackedNote> late = trackNotes(strengths, strengths, {0.0, 111.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> late = trackNotes(strengths, shortFloats(strengths), {0.0, 111.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(late.size(), 1u);
     EXPECT_LT(late[0].onsetStep, 108.0);
 }
@@ -124,18 +124,18 @@ TEST(NoteTracking, ANoteEndsAtItsReleaseOrWhenItFades) {
     std::vector<float> released(steps, 0.0f), fading(steps, 0.0f);
     for (std::uint32_t s = 10; s < 70; ++s) released[s] = s < 40 ? 1000.0f : 100.0f;
     for (std::uint32_t s = 10; s < steps; ++s) fading[s] = 1000.0f * std::pow(0.96f, static_cast<float>(s - 10));
-    const std::vector<TrackedNote> a = trackNotes(released, released, {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> a = trackNotes(released, shortFloats(released), {0.0, 10.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].lastStep, 37u);
     // Struck again three times while the ring of the last stroke sounds:
     // four notes, each ending at its own release.
     std::vector<float> restruck(steps, 0.0f);
     for (std::uint32_t s = 10; s < 110; ++s) restruck[s] = (s - 10) % 25 < 12 ? 1000.0f : 150.0f;
-    const std::vector<TrackedNote> c = trackNotes(restruck, restruck, {0.0, 10.0, 35.0, 60.0, 85.0}, 1, steps, 60,
+    const std::vector<TrackedNote> c = trackNotes(restruck, shortFloats(restruck), {0.0, 10.0, 35.0, 60.0, 85.0}, 1, steps, 60,
                                                   stepSeconds);
     ASSERT_EQ(c.size(), 4u);
     for (std::size_t n = 0; n < c.size(); ++n) EXPECT_EQ(c[n].lastStep, 10 + 25 * n + 9) << n;
-    const std::vector<TrackedNote> b = trackNotes(fading, fading, {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> b = trackNotes(fading, shortFloats(fading), {0.0, 10.0}, 1, steps, 60, stepSeconds);
     ASSERT_EQ(b.size(), 1u);
     // 0.96^n reaches -36 dB (1.6 %) after 101 steps.
     EXPECT_NEAR(b[0].lastStep, 110.0, 2.0);
@@ -148,7 +148,7 @@ TEST(NoteTracking, OnlyReliableOnsetsMoveANoteLater) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 20; s <= 120; ++s) strengths[s] = 1000.0f;
     const auto startWith = [&](const std::vector<double>& onsets) {
-        const std::vector<TrackedNote> notes = trackNotes(strengths, strengths, onsets, 1, steps, 60, stepSeconds);
+        const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths), onsets, 1, steps, 60, stepSeconds);
         EXPECT_EQ(notes.size(), 1u);
         return notes.empty() ? -1.0 : notes[0].onsetStep;
     };
