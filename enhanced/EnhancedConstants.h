@@ -12,7 +12,8 @@ namespace enhanced {
 // 6 kHz are not used), which makes the transforms a few times smaller.
 constexpr double analysisRate = 14000.0;
 
-// Analysis steps of 10 ms: onsets must land within 50 ms.
+// Analysis steps of 20 ms: onsets must land within 50 ms, and a step of
+// 20 ms places one within 10 ms of where it lies.
 constexpr double hopSeconds = 0.02;
 
 // Spectrum window: long enough to part the semitones of the bass.
