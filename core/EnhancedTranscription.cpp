@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-#include "analysis/WorkSplit.h"
-#include "enhanced/Decimation.h"
 #include "enhanced/EnhancedConstants.h"
 #include "enhanced/HumRemoval.h"
-#include "enhanced/LargeBuffers.h"
+#include "enhanced/KeyTracks.h"
 #include "enhanced/NoteTracking.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RepeatDetection.h"
 #include "enhanced/RestrikeEnds.h"
-#include "enhanced/Spectrum.h"
 #include "score/BeatClock.h"
 #include "score/BeatEnvelope.h"
 #include "score/BeatTracking.h"
@@ -30,39 +26,6 @@ namespace {
 // beat was found.
 constexpr std::uint16_t ticksPerQuarter = 480;
 constexpr std::uint32_t microsecondsPerQuarter = 500000;
-
-struct KeyTracks {
-    std::vector<float> strengths; // of the pitches found, per step and key
-    std::vector<ShortFloat> presences; // of every key before any was taken out
-    std::vector<float> flux;      // how much the spectrum rose, per step
-};
-
-// The strength and presence of every key per analysis step, on all cores.
-KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
-                    std::uint32_t steps) {
-    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<ShortFloat>(keys * steps),
-                     std::vector<float>(steps, 0.0f)};
-    const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
-    const double level = signal.rmsLevel();
-    forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
-        Spectrum spectrum(signal.sampleRate, windowLength, hop);
-        PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
-        const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
-        const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
-        SpectralFlux flux(level, windowLength, lowestBin, highestBin);
-        std::vector<float> presences(keys);
-        if (first > 0) flux.next(spectrum.frame(signal, first - 1));
-        for (std::uint32_t step = first; step < last; ++step) {
-            std::vector<float>& magnitudes = spectrum.frame(signal, step);
-            tracks.flux[step] = flux.next(magnitudes);
-            std::fill(presences.begin(), presences.end(), 0.0f);
-            estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys, presences.data());
-            for (std::size_t k = 0; k < keys; ++k) tracks.presences[std::size_t{step} * keys + k] = toShortFloat(presences[k]);
-        }
-    });
-    return tracks;
-}
 
 int velocityOf(float peak, float strongest) {
     const double decibels = 20.0 * std::log10(std::max(peak, 1e-30f) / strongest);
