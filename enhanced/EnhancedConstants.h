@@ -75,10 +75,15 @@ constexpr std::size_t fundamentalPartials = 4;
 constexpr float upperOctaveOddShare = 0.45f;
 
 // Pitches found in one frame at most, and how weak a further pitch may be
-// against the frame's strongest; a pitch whose partials all belong to an
-// already found pitch (an octave, a twelfth above it) must be stronger.
+// against the frame's strongest.
 constexpr int maxPolyphony = 6;
 constexpr float polyphonyRatio = 0.2f;
+// A pitch whose partials all belong to an already found pitch (an octave,
+// a twelfth above it) is a voice where the trained verdict gives it at
+// least this probability (train/README.md). The hand rule it replaced -
+// salience at least overtoneRatio of the first - still decides while the
+// training rows are gathered, so that they do not depend on the model.
+constexpr double voiceVerdictThreshold = 0.5;
 constexpr float overtoneRatio = 0.4f;
 
 // A pitch counts only where its salience reaches this many times the

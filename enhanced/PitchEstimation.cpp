@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/VoiceVerdict.h"
 
 using namespace enhanced;
 
@@ -163,7 +164,35 @@ std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(std::size_t best, float& b
     return best;
 }
 
+namespace {
+VoiceDecisionLog* voiceLog = nullptr;
+} // namespace
+
+void setVoiceDecisionLog(VoiceDecisionLog* log) {
+    voiceLog = log;
+}
+
+void voiceFeatures(float* out, float salience, float first, std::size_t found, double ratio, const float* amplitudes,
+                   std::size_t partials, float noiseSalience, double frequency) {
+    const float eps = 1e-20f;
+    out[0] = std::log((salience + eps) / (first + eps));
+    out[1] = static_cast<float>(std::min<std::size_t>(found, 4));
+    out[2] = std::fabs(ratio - 2.0) < 0.05 ? 1.0f : 0.0f;
+    out[3] = std::fabs(ratio - 3.0) < 0.05 ? 1.0f : 0.0f;
+    out[4] = std::fabs(ratio - 4.0) < 0.05 ? 1.0f : 0.0f;
+    const std::size_t count = std::min<std::size_t>(partials, 4);
+    const float strongest = count > 0 ? *std::max_element(amplitudes, amplitudes + count) : 0.0f;
+    out[5] = strongest > 0 ? amplitudes[0] / strongest : 0.0f;
+    float odd = 0.0f, even = 0.0f;
+    for (std::size_t h = 0; h < partials && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    out[6] = std::log((odd + eps) / (even + eps));
+    out[7] = std::log((salience + eps) / (noiseSalience + eps));
+    out[8] = static_cast<float>(std::log2(frequency / 440.0));
+    out[9] = partials > 1 ? amplitudes[1] / (strongest + eps) : 0.0f;
+}
+
 void PitchEstimator::estimate(std::vector<float>& magnitudes, float* strengths, float* presences) {
+    if (voiceLog) voiceLog->frame();
     const std::size_t count = candidates_.frequencies.size();
     if (count == 0) return;
     findPitches(magnitudes, strengths, presences);
@@ -233,7 +262,8 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         salience(best, amplitudes);
         // What is left of a found pitch's overtones must stand out more
         // than an unrelated pitch to count as a note of its own.
-        const bool overtone = std::any_of(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
+        const auto of = std::find_if(found.begin(), found.end(), [&](std::size_t f) { return isOvertoneOf(best, f); });
+        const bool overtone = of != found.end();
         // A further pitch without a fundamental of its own is made of what
         // the found sounds left over (an organ's fifth-sounding rank, the
         // octave below a found note): its partials are taken out, and it
@@ -242,10 +272,20 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
             removeSound(magnitudes, best, amplitudes);
             continue;
         }
-        if (bestSalience < first * (overtone ? overtoneRatio : polyphonyRatio)) {
-            if (!overtone) return;
-            removeSound(magnitudes, best, amplitudes);
-            continue;
+        if (overtone) {
+            // Its own voice (an octave doubled in a chord) or what the found
+            // pitch left over: the trained verdict weighs the signs.
+            float features[voiceFeatureCount];
+            voiceFeatures(features, bestSalience, first, found.size(), candidates_.frequencies[best] / candidates_.frequencies[*of],
+                          amplitudes, harmonics_[best].size(), noise * weightSums_[best], candidates_.frequencies[best]);
+            bool voice = bestSalience >= first * polyphonyRatio && voiceProbability(features) >= voiceVerdictThreshold;
+            if (voiceLog) voice = voiceLog->decision(candidates_.keys[best], features, bestSalience >= first * overtoneRatio);
+            if (!voice) {
+                removeSound(magnitudes, best, amplitudes);
+                continue;
+            }
+        } else if (bestSalience < first * polyphonyRatio) {
+            return;
         }
         // A pitch no stronger than noise alone makes it is no note (its
         // sound still goes, so that it does not come back as another).

@@ -16,6 +16,27 @@ struct PitchCandidates {
 
 PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave);
 
+// What the verdict on a pitch whose partials could all be a found pitch's
+// sees: its salience against the frame's first, the voices found so far,
+// the interval, its fundamental's share, its odd against even partials,
+// its salience over noise, its height.
+inline constexpr std::size_t voiceFeatureCount = 10;
+void voiceFeatures(float* out, float salience, float first, std::size_t found, double ratio, const float* amplitudes,
+                   std::size_t partials, float noiseSalience, double frequency);
+
+// For the training program: hears of every frame and of every such verdict,
+// and gives the verdict to follow. Its rows are gathered under the hand
+// rule the verdict replaces (ruleSaysVoice: salience at least
+// overtoneRatio of the first), so they do not depend on the model.
+class VoiceDecisionLog {
+public:
+    virtual ~VoiceDecisionLog() = default;
+    virtual void frame() = 0;
+    virtual bool decision(int key, const float* features, bool ruleSaysVoice) = 0;
+};
+// One log for the process, for a run on one worker; null (the default) for none.
+void setVoiceDecisionLog(VoiceDecisionLog* log);
+
 // Finds the pitches of one frame by summing the amplitudes of each
 // candidate's harmonics and taking the strongest candidate, again and again,
 // each time taking the found sound's smoothed harmonics out of the spectrum

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Training rows of the voice verdict from music generated from a seed.
+
+Renders pieces of bench/note_figures.py's kinds (seeds from 20000 on, apart
+from its tuning set at 0 and its held-out set at 10000) through every
+SoundFont it finds, dry and in a room, runs build/voice_features on each
+and labels every verdict: 1 where a written note of that key sounds then.
+
+    train/voice_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S]
+"""
+import argparse
+import importlib.util
+import os
+import random
+import subprocess
+import tempfile
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("note_figures", os.path.join(HERE, "..", "bench", "note_figures.py"))
+figures = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(figures)
+
+
+def rows_of(program, wav, ref_notes, piece):
+    out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines():
+        values = line.split()
+        seconds, key = float(values[0]), int(values[1])
+        sounding = any(k == key and start - 0.02 <= seconds <= end for start, end, k in ref_notes)
+        rows.append([piece, key, float(sounding)] + [float(v) for v in values[2:]])
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("out")
+    parser.add_argument("--pieces", type=int, default=20, help="pieces per SoundFont and condition")
+    parser.add_argument("--seed", type=int, default=20000)
+    args = parser.parse_args()
+    program = os.path.join(args.build, "voice_features")
+    rows = []
+    piece = 0
+    with tempfile.TemporaryDirectory() as work:
+        for soundfont in figures.SOUNDFONTS:
+            for room in (False, True):
+                for name, family, notes, _ in figures.pieces(args.seed, args.pieces):
+                    stem = os.path.join(work, "piece")
+                    figures.write_midi(stem + ".mid", notes, figures.INSTRUMENTS[family])
+                    figures.render(stem + ".mid", stem + ".wav", soundfont, room, random.Random(name + soundfont))
+                    ref = figures.midi_notes(stem + ".mid")
+                    rows += rows_of(program, stem + ".wav", [(s, e, k) for s, e, k in ref], piece)
+                    piece += 1
+                    print(f"{os.path.basename(soundfont)} {'room' if room else 'dry'} {name}: {len(rows)} rows", flush=True)
+    np.savez_compressed(args.out, rows=np.array(rows, dtype=np.float32))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Trains the voice verdict and writes it as C++.
+
+The verdict: whether a pitch whose partials could all be those of a pitch
+found before it in the frame (an octave, a twelfth, two octaves above) is
+a voice of its own. A small network (voiceFeatureCount inputs, standardised,
+one hidden layer of tanh units, a logistic output), trained with numpy by
+full-batch Adam on cross-entropy. Pieces are split, every fifth to the
+validation part. Writes enhanced/VoiceVerdictModel.h (the weights) and
+tests/enhanced/VoiceVerdictGolden.h (the model's outputs on fixed inputs,
+which the C++ inference must give).
+
+    train/voice_verdict.py ROWS.npz [--hidden 12] [--seed 1] [--epochs 3000]
+"""
+import argparse
+import os
+import subprocess
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def forward(params, x):
+    w1, b1, w2, b2 = params
+    h = np.tanh(x @ w1 + b1)
+    return h, 1.0 / (1.0 + np.exp(-(h @ w2 + b2)))
+
+
+def train(x, y, hidden, seed, epochs, rate=0.01):
+    rng = np.random.default_rng(seed)
+    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
+              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+    moments = [np.zeros_like(p) for p in params]
+    squares = [np.zeros_like(p) for p in params]
+    for t in range(1, epochs + 1):
+        h, p = forward(params, x)
+        d = (p - y) / len(y)
+        dh = np.outer(d, params[2]) * (1 - h * h)
+        grads = [x.T @ dh, dh.sum(0), h.T @ d, d.sum()]
+        for i, g in enumerate(grads):
+            moments[i] = 0.9 * moments[i] + 0.1 * g
+            squares[i] = 0.999 * squares[i] + 0.001 * g * g
+            params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
+    return params
+
+
+def c_float(value):
+    text = f"{value:.9g}"
+    return text + ("f" if any(c in text for c in ".en") else ".0f")
+
+
+def c_array(values):
+    return ", ".join(c_float(v) for v in np.asarray(values, dtype=np.float32).ravel())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("rows")
+    parser.add_argument("--hidden", type=int, default=12)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--epochs", type=int, default=3000)
+    args = parser.parse_args()
+    rows = np.load(args.rows)["rows"].astype(np.float64)
+    piece, label, x = rows[:, 0], rows[:, 2], rows[:, 3:]
+    valid = piece % 5 == 4
+    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
+    z = (x - mean) / spread
+    params = train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs)
+    rule = x[:, 0] >= np.log(0.4)
+    figures = []
+    for part, chosen in (("training", ~valid), ("validation", valid)):
+        _, p = forward(params, z[chosen])
+        model_right = np.mean((p >= 0.5) == (label[chosen] > 0.5))
+        rule_right = np.mean(rule[chosen] == (label[chosen] > 0.5))
+        figures.append(f"{part}: {chosen.sum()} verdicts, {label[chosen].mean():.2f} voices; "
+                       f"right: model {model_right:.3f}, rule (salience >= 0.4 of the first) {rule_right:.3f}")
+        print(figures[-1])
+    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    hidden = args.hidden
+    count = x.shape[1]
+    with open(os.path.join(HERE, "..", "enhanced", "VoiceVerdictModel.h"), "w") as out:
+        out.write(f"""#pragma once
+
+#include <cstddef>
+
+// The voice verdict's weights, written by train/voice_verdict.py (commit
+// {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units) from
+// train/voice_data.py's rows; do not edit. Inputs are standardised by
+// inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
+// hiddenBias) (hiddenWeights input-major), and the verdict is
+// logistic(hidden . outputWeights + outputBias).
+""")
+        for figure in figures:
+            out.write(f"// {figure}\n")
+        out.write(f"""namespace voice_model {{
+inline constexpr std::size_t inputs = {count};
+inline constexpr std::size_t hidden = {hidden};
+inline constexpr float inputMean[inputs] = {{{c_array(mean)}}};
+inline constexpr float inputSpread[inputs] = {{{c_array(spread)}}};
+inline constexpr float hiddenWeights[inputs * hidden] = {{{c_array(params[0])}}};
+inline constexpr float hiddenBias[hidden] = {{{c_array(params[1])}}};
+inline constexpr float outputWeights[hidden] = {{{c_array(params[2])}}};
+inline constexpr float outputBias = {c_float(float(params[3]))};
+}} // namespace voice_model
+""")
+    # The C++ code reads the weights as floats: the golden outputs come from the same.
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
+    with open(os.path.join(HERE, "..", "tests", "enhanced", "VoiceVerdictGolden.h"), "w") as out:
+        out.write(f"""#pragma once
+
+// Inputs of the voice verdict and the probabilities train/voice_verdict.py
+// computed for them (in double precision) with the weights it wrote.
+inline constexpr float goldenInputs[][{count}] = {{
+""")
+        for row in golden:
+            out.write(f"    {{{c_array(row)}}},\n")
+        out.write(f"}};\ninline constexpr double goldenVerdicts[] = {{{', '.join(f'{v:.9g}' for v in expected)}}};\n")
+
+
+if __name__ == "__main__":
+    main()
