@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The voice verdict's weights, written by train/voice_verdict.py (commit
-// a6cbb14, seed 1, 2000 epochs, 12 hidden units) from
+// 564f87f, seed 1, 2000 epochs, 12 hidden units) from
 // train/voice_data.py's rows; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
