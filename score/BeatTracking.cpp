@@ -61,7 +61,9 @@ double estimatePeriod(const std::vector<double>& envelope, double stepSeconds, c
     const auto shortest = static_cast<std::size_t>(std::max(1.0, std::floor(60.0 / settings.fastestBeatsPerMinute / stepSeconds)));
     const auto longest = static_cast<std::size_t>(std::ceil(60.0 / settings.slowestBeatsPerMinute / stepSeconds));
     if (envelope.size() < 2 * longest) return 60.0 / settings.preferredBeatsPerMinute / stepSeconds;
-    const std::size_t furthest = std::min(envelope.size() / 2, (longest + 1) * static_cast<std::size_t>(settings.combMultiples) + settings.combMultiples);
+    // Every lag a period is weighed at (to longest + 1, for the parabola),
+    // and its multiples as far as half the envelope.
+    const std::size_t furthest = std::max(longest + 1, std::min(envelope.size() / 2, (longest + 1) * static_cast<std::size_t>(settings.combMultiples) + settings.combMultiples));
     const std::vector<double> correlation = autocorrelation(envelope, furthest);
     std::vector<double> weighted(longest + 2, 0.0);
     for (std::size_t lag = shortest; lag <= longest + 1; ++lag) {

@@ -86,6 +86,9 @@ TEST(BeatEnvelope, NotesFoundOutweighVibrato) {
 
 TEST(BeatTracking, FlatEnvelopeGivesNoTempoFromNothing) {
     EXPECT_TRUE(trackBeats({}, step, {}).beatSeconds.empty());
+    // Envelopes just long enough for a tempo: every lag weighed lies inside.
+    for (double seconds = 2.9; seconds < 3.3; seconds += step)
+        EXPECT_GT(trackBeats(envelope({0.5, 1.0, 1.5, 2.0, 2.5}, seconds), step, {}).beatsPerMinute, 0) << seconds;
 }
 
 BeatGrid steadyGrid(int count, double first = 0.5, double period = 0.5) {
