@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "enhanced/EnhancedConstants.h"
+#include "enhanced/OctaveChoice.h"
 #include "enhanced/VoiceVerdict.h"
 
 using namespace enhanced;
@@ -114,6 +115,10 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
 }
 
 namespace {
+VoiceDecisionLog* voiceLog = nullptr;
+} // namespace
+
+namespace {
 
 // Sums of the odd (1st, 3rd, 5th) and the even (2nd, 4th, 6th) partials.
 std::pair<float, float> oddAndEvenPartials(const float* amplitudes, std::size_t count) {
@@ -148,6 +153,51 @@ std::size_t PitchEstimator::lowerOctaveIfItSounds(std::size_t best, float& bestS
     return best;
 }
 
+void PitchEstimator::octaveFeatures(float* out, std::size_t best, float bestSalience, float first, std::size_t found) const {
+    const float eps = 1e-20f;
+    const std::size_t o = octaveSteps_;
+    for (int side = 0; side < 3; ++side) {
+        float* f = out + 4 * side;
+        f[0] = f[1] = f[2] = f[3] = 0.0f;
+        if (o == 0 || (side == 0 && best < o) || (side == 2 && best + o >= harmonics_.size())) continue;
+        const std::size_t c = side == 0 ? best - o : side == 1 ? best : best + o;
+        float amplitudes[maxHarmonics];
+        const float s = salience(c, amplitudes);
+        const std::size_t count = harmonics_[c].size();
+        const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
+        const std::size_t firstFour = std::min<std::size_t>(count, 4);
+        const float strongest = firstFour > 0 ? *std::max_element(amplitudes, amplitudes + firstFour) : 0.0f;
+        f[0] = std::log((s + eps) / (bestSalience + eps));
+        f[1] = std::log((odd + eps) / (even + eps));
+        f[2] = strongest > 0 ? amplitudes[0] / strongest : 0.0f;
+        f[3] = strongest > 0 && count > 1 ? amplitudes[1] / strongest : 0.0f;
+    }
+    out[12] = static_cast<float>(std::min<std::size_t>(found, 4));
+    out[13] = std::log((bestSalience + eps) / (first + eps));
+    out[14] = static_cast<float>(std::log2(candidates_.frequencies[best] / 440.0));
+}
+
+// Of the pitch found and its octaves below and above, the one that sounds.
+std::size_t PitchEstimator::chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const {
+    float ruleSalience = bestSalience;
+    std::size_t rule = lowerOctaveIfItSounds(best, ruleSalience);
+    rule = upperOctaveIfOnlyItSounds(rule, ruleSalience);
+    const std::size_t o = octaveSteps_;
+    if (o == 0) {
+        bestSalience = ruleSalience;
+        return rule;
+    }
+    float features[octaveFeatureCount];
+    octaveFeatures(features, best, bestSalience, first, found);
+    const bool hasBelow = best >= o;
+    const bool hasAbove = best + o < harmonics_.size();
+    int side = octaveChoice(features, hasBelow, hasAbove);
+    if (voiceLog) side = voiceLog->octave(candidates_.keys[best], features, rule < best ? 0 : rule > best ? 2 : 1);
+    const std::size_t chosen = side == 0 ? best - o : side == 2 ? best + o : best;
+    if (chosen != best) bestSalience = salience(chosen, nullptr);
+    return chosen;
+}
+
 // The mirror case: a pitch whose odd partials are faint (what remains of a
 // lower note's partials) while its even ones are strong is the octave above.
 std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const {
@@ -163,10 +213,6 @@ std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(std::size_t best, float& b
     }
     return best;
 }
-
-namespace {
-VoiceDecisionLog* voiceLog = nullptr;
-} // namespace
 
 void setVoiceDecisionLog(VoiceDecisionLog* log) {
     voiceLog = log;
@@ -256,8 +302,7 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
         }
         alive.resize(kept);
         if (bestSalience <= 0.0f) return;
-        best = lowerOctaveIfItSounds(best, bestSalience);
-        best = upperOctaveIfOnlyItSounds(best, bestSalience);
+        best = chosenOctave(best, bestSalience, round == 0 ? bestSalience : first, found.size());
         if (round == 0) first = bestSalience;
         salience(best, amplitudes);
         // What is left of a found pitch's overtones must stand out more

@@ -24,6 +24,14 @@ inline constexpr std::size_t voiceFeatureCount = 10;
 void voiceFeatures(float* out, float salience, float first, std::size_t found, double ratio, const float* amplitudes,
                    std::size_t partials, float noiseSalience, double frequency);
 
+// What the octave choice sees of a found pitch and the pitches an octave
+// below and above it: for each, its salience against the found one's, its
+// odd against its even partials, its fundamental's and its second
+// partial's share of its first four (zeros where the grid has none); then
+// the voices found so far, the found salience against the frame's first
+// and the height.
+inline constexpr std::size_t octaveFeatureCount = 15;
+
 // For the training program: hears of every frame and of every such verdict,
 // and gives the verdict to follow. Its rows are gathered under the hand
 // rule the verdict replaces (ruleSaysVoice: salience at least
@@ -33,6 +41,8 @@ public:
     virtual ~VoiceDecisionLog() = default;
     virtual void frame() = 0;
     virtual bool decision(int key, const float* features, bool ruleSaysVoice) = 0;
+    // The octave choice: 0 the octave below, 1 the pitch found, 2 the octave above.
+    virtual int octave(int key, const float* features, int ruleChoice) = 0;
 };
 // One log for the process, for a run on one worker; null (the default) for none.
 void setVoiceDecisionLog(VoiceDecisionLog* log);
@@ -70,6 +80,8 @@ private:
     float salience(std::size_t candidate, float* amplitudes) const;
     std::size_t lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
+    std::size_t chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const;
+    void octaveFeatures(float* out, std::size_t best, float bestSalience, float first, std::size_t found) const;
     bool fundamentalSounds(std::size_t candidate, const float* amplitudes) const;
     // Notes in changed_ where the magnitudes changed.
     void removeSound(std::vector<float>& magnitudes, std::size_t candidate, const float* amplitudes);

@@ -26,6 +26,12 @@ public:
         std::printf("\n");
         return ruleSaysVoice;
     }
+    int octave(int key, const float* features, int ruleChoice) override {
+        std::printf("O %.3f %d", (frames_ - 1) * enhanced::hopSeconds, key);
+        for (std::size_t i = 0; i < octaveFeatureCount; ++i) std::printf(" %.5g", features[i]);
+        std::printf("\n");
+        return ruleChoice;
+    }
 
 private:
     long frames_ = 0;
