@@ -144,8 +144,9 @@ def render(midi_path, wav_path, soundfont, room, rng):
         return
     seconds = float(subprocess.run(["soxi", "-D", dry], capture_output=True, text=True).stdout)
     reverb = str(rng.randrange(30, 80))
-    subprocess.run(f"sox {dry} -p reverb {reverb} 50 {rng.randrange(50, 100)} gain -12 | "
-                   f"sox -m - '|sox -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -64' -b 16 {wav_path}",
+    # -R: the noise is the same at every run.
+    subprocess.run(f"sox -R {dry} -p reverb {reverb} 50 {rng.randrange(50, 100)} gain -12 | "
+                   f"sox -R -m - '|sox -R -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -64' -b 16 {wav_path}",
                    shell=True, check=True, capture_output=True)
     os.remove(dry)
 

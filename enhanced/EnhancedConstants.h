@@ -56,8 +56,10 @@ constexpr double weightSpreadHz = 320.0;
 // of each, and all of it up to the mean of its neighbouring partials.
 constexpr float removedPartialShare = 0.5f;
 
-// The octave below a found pitch is taken instead when its odd partials
-// reach this share of its even ones and its salience this share.
+// The hand rules the trained octave choice replaced (train/README.md); they
+// decide only while its training rows are gathered. The octave below a
+// found pitch is taken instead when its odd partials reach this share of
+// its even ones and its salience this share.
 constexpr float lowerOctaveOddShare = 0.3f;
 constexpr float lowerOctaveSalienceShare = 0.3f;
 // ... and when its fundamental reaches this share of its second partial.
@@ -70,8 +72,8 @@ constexpr float lowerOctaveFundamentalShare = 0.07f;
 constexpr float furtherFundamentalShare = 0.15f;
 constexpr std::size_t fundamentalPartials = 4;
 
-// A found pitch whose odd partials are weaker than this share of its even
-// ones is the octave above it.
+// ... and (the same rules) a found pitch whose odd partials are weaker than
+// this share of its even ones is the octave above it.
 constexpr float upperOctaveOddShare = 0.45f;
 
 // Pitches found in one frame at most, and how weak a further pitch may be

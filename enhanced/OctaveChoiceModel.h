@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The octave choice's weights, written by train/octave_choice.py (commit
-// 0e5899e, seed 1, 2000 epochs, 16 hidden units) from
+// 18e474d, seed 1, 2000 epochs, 16 hidden units) from
 // train/voice_data.py's rows; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the side chosen has the

@@ -177,22 +177,20 @@ void PitchEstimator::octaveFeatures(float* out, std::size_t best, float bestSali
     out[14] = static_cast<float>(std::log2(candidates_.frequencies[best] / 440.0));
 }
 
-// Of the pitch found and its octaves below and above, the one that sounds.
+// Of the pitch found and its octaves below and above, the one that sounds:
+// the trained octave choice decides (the hand rules, only while training
+// rows are gathered).
 std::size_t PitchEstimator::chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const {
-    float ruleSalience = bestSalience;
-    std::size_t rule = lowerOctaveIfItSounds(best, ruleSalience);
-    rule = upperOctaveIfOnlyItSounds(rule, ruleSalience);
     const std::size_t o = octaveSteps_;
-    if (o == 0) {
-        bestSalience = ruleSalience;
-        return rule;
-    }
+    if (o == 0) return best;
     float features[octaveFeatureCount];
     octaveFeatures(features, best, bestSalience, first, found);
-    const bool hasBelow = best >= o;
-    const bool hasAbove = best + o < harmonics_.size();
-    int side = octaveChoice(features, hasBelow, hasAbove);
-    if (voiceLog) side = voiceLog->octave(candidates_.keys[best], features, rule < best ? 0 : rule > best ? 2 : 1);
+    int side = octaveChoice(features, best >= o, best + o < harmonics_.size());
+    if (voiceLog) {
+        float ruleSalience = bestSalience;
+        const std::size_t rule = upperOctaveIfOnlyItSounds(lowerOctaveIfItSounds(best, ruleSalience), ruleSalience);
+        side = voiceLog->octave(candidates_.keys[best], features, rule < best ? 0 : rule > best ? 2 : 1);
+    }
     const std::size_t chosen = side == 0 ? best - o : side == 2 ? best + o : best;
     if (chosen != best) bestSalience = salience(chosen, nullptr);
     return chosen;
