@@ -19,7 +19,7 @@ import subprocess
 
 import numpy as np
 
-from voice_verdict import c_array, c_float
+from voice_verdict import adam, c_array, c_float
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -44,22 +44,18 @@ def forward(params, z, valid):
     return h, p / p.sum(1, keepdims=True)
 
 
-def train(z, target, valid, hidden, seed, epochs, rate=0.01):
+def train(z, target, valid, hidden, seed, epochs):
     rng = np.random.default_rng(seed)
     params = [rng.normal(0, 1 / np.sqrt(z.shape[1]), (z.shape[1], hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
-    moments = [np.zeros_like(p) for p in params]
-    squares = [np.zeros_like(p) for p in params]
-    for t in range(1, epochs + 1):
+
+    def gradients(params):
         h, p = forward(params, z, valid)
         d = (p - target) / len(z)
         dh = (d @ params[2].T) * (1 - h * h)
-        grads = [z.T @ dh, dh.sum(0), h.T @ d, d.sum(0)]
-        for i, g in enumerate(grads):
-            moments[i] = 0.9 * moments[i] + 0.1 * g
-            squares[i] = 0.999 * squares[i] + 0.001 * g * g
-            params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
-    return params
+        return [z.T @ dh, dh.sum(0), h.T @ d, d.sum(0)]
+
+    return adam(params, gradients, epochs)
 
 
 def main():

@@ -27,22 +27,30 @@ def forward(params, x):
     return h, 1.0 / (1.0 + np.exp(-(h @ w2 + b2)))
 
 
-def train(x, y, hidden, seed, epochs, rate=0.01):
-    rng = np.random.default_rng(seed)
-    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+def adam(params, gradients, epochs, rate=0.01):
+    """Full-batch Adam: params improved epochs times along gradients(params)."""
     moments = [np.zeros_like(p) for p in params]
     squares = [np.zeros_like(p) for p in params]
     for t in range(1, epochs + 1):
-        h, p = forward(params, x)
-        d = (p - y) / len(y)
-        dh = np.outer(d, params[2]) * (1 - h * h)
-        grads = [x.T @ dh, dh.sum(0), h.T @ d, d.sum()]
-        for i, g in enumerate(grads):
+        for i, g in enumerate(gradients(params)):
             moments[i] = 0.9 * moments[i] + 0.1 * g
             squares[i] = 0.999 * squares[i] + 0.001 * g * g
             params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
     return params
+
+
+def train(x, y, hidden, seed, epochs):
+    rng = np.random.default_rng(seed)
+    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
+              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+
+    def gradients(params):
+        h, p = forward(params, x)
+        d = (p - y) / len(y)
+        dh = np.outer(d, params[2]) * (1 - h * h)
+        return [x.T @ dh, dh.sum(0), h.T @ d, d.sum()]
+
+    return adam(params, gradients, epochs)
 
 
 def c_float(value):
