@@ -11,18 +11,18 @@ octave above sound then (choices where none does are left out).
     train/voice_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S]
 """
 import argparse
-import importlib.util
 import os
 import random
 import subprocess
+import sys
 import tempfile
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("note_figures", os.path.join(HERE, "..", "bench", "note_figures.py"))
-figures = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(figures)
+# The figures' generator and renderer, so that training and figures make the same music.
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+import note_figures as figures  # noqa: E402
 
 
 def rows_of(program, wav, ref_notes, piece):
