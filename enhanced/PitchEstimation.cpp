@@ -115,10 +115,9 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
 }
 
 namespace {
-VoiceDecisionLog* voiceLog = nullptr;
-} // namespace
 
-namespace {
+// The training program's log; none in the program itself.
+VoiceDecisionLog* voiceLog = nullptr;
 
 // Sums of the odd (1st, 3rd, 5th) and the even (2nd, 4th, 6th) partials.
 std::pair<float, float> oddAndEvenPartials(const float* amplitudes, std::size_t count) {
@@ -227,8 +226,7 @@ void voiceFeatures(float* out, float salience, float first, std::size_t found, d
     const std::size_t count = std::min<std::size_t>(partials, 4);
     const float strongest = count > 0 ? *std::max_element(amplitudes, amplitudes + count) : 0.0f;
     out[5] = strongest > 0 ? amplitudes[0] / strongest : 0.0f;
-    float odd = 0.0f, even = 0.0f;
-    for (std::size_t h = 0; h < partials && h < 6; ++h) (h % 2 == 0 ? odd : even) += amplitudes[h];
+    const auto [odd, even] = oddAndEvenPartials(amplitudes, partials);
     out[6] = std::log((odd + eps) / (even + eps));
     out[7] = std::log((salience + eps) / (noiseSalience + eps));
     out[8] = static_cast<float>(std::log2(frequency / 440.0));

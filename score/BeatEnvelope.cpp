@@ -4,27 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// The flux less its mean, over its spread.
-std::vector<float> standardised(const std::vector<float>& flux) {
-    double mean = 0.0;
-    for (float value : flux) mean += value;
-    mean /= static_cast<double>(std::max<std::size_t>(1, flux.size()));
-    double spread = 0.0;
-    for (float value : flux) spread += (value - mean) * (value - mean);
-    spread = std::sqrt(spread / static_cast<double>(std::max<std::size_t>(1, flux.size())));
-    std::vector<float> values(flux.size(), 0.0f);
-    if (spread > 0.0)
-        for (std::size_t i = 0; i < flux.size(); ++i) values[i] = static_cast<float>((flux[i] - mean) / spread);
-    return values;
-}
-
-} // namespace
+#include "score/Standardised.h"
 
 std::vector<float> beatEnvelope(const std::vector<float>& flux, const std::vector<TranscribedNote>& notes,
                                 double stepSeconds, const BeatEnvelopeSettings& settings) {
-    std::vector<float> envelope = standardised(flux);
+    const std::vector<double> standardFlux = standardised(flux);
+    std::vector<float> envelope(standardFlux.begin(), standardFlux.end());
     if (stepSeconds <= 0) return envelope;
     const auto steps = static_cast<std::ptrdiff_t>(envelope.size());
     const int half = settings.pulseHalfSteps;

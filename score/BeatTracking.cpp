@@ -4,24 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-namespace {
+#include "score/Standardised.h"
 
-// The envelope less its mean, over its spread: onsets stand out whatever
-// the level.
-std::vector<double> normalised(const std::vector<float>& envelope) {
-    std::vector<double> values(envelope.begin(), envelope.end());
-    if (values.empty()) return values;
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-    double spread = 0.0;
-    for (double& value : values) {
-        value -= mean;
-        spread += value * value;
-    }
-    spread = std::sqrt(spread / static_cast<double>(values.size()));
-    if (spread > 0.0)
-        for (double& value : values) value /= spread;
-    return values;
-}
+namespace {
 
 // The envelope's autocorrelation at every lag up to longest, each the mean
 // product over the pairs that lag apart.
@@ -94,7 +79,7 @@ double peakTime(const std::vector<double>& envelope, std::size_t step) {
 
 BeatGrid trackBeats(const std::vector<float>& onsetStrength, double stepSeconds, const BeatSettings& settings) {
     BeatGrid grid;
-    const std::vector<double> envelope = normalised(onsetStrength);
+    const std::vector<double> envelope = standardised(onsetStrength);
     if (envelope.size() < 4 || stepSeconds <= 0) return grid;
     const double period = settings.tempoHint ? 60.0 / *settings.tempoHint / stepSeconds
                                              : estimatePeriod(envelope, stepSeconds, settings);
