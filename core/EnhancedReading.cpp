@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 #include "wave/WaveFile.h"
 
 void EnhancedReading::begin(std::uint32_t sampleRate, std::uint16_t, std::uint64_t expectedSamples) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/KeyTracks.h"
 #include "enhanced/NoteTracking.h"
@@ -27,24 +27,26 @@ namespace {
 constexpr std::uint16_t ticksPerQuarter = 480;
 constexpr std::uint32_t microsecondsPerQuarter = 500000;
 
+// Velocity: the note's strength in decibels under the strongest, over this
+// range, gives velocity 127 down to 1.
+constexpr double velocityRangeDecibels = 48.0;
+
 int velocityOf(float peak, float strongest) {
     const double decibels = 20.0 * std::log10(std::max(peak, 1e-30f) / strongest);
-    const double share = 1.0 + decibels / enhanced::velocityRangeDecibels;
+    const double share = 1.0 + decibels / velocityRangeDecibels;
     return std::clamp(static_cast<int>(std::lround(1 + 126 * share)), 1, 127);
 }
 
 // The map takes the strengths over (they are not needed after the notes,
 // which left them smoothed along each key).
-StrengthMap strengthMap(std::vector<float>&& strengths, const PitchCandidates& candidates, std::uint32_t steps,
-                        double stepSeconds, float strongest) {
+StrengthMap strengthMap(KeyMatrix<float>&& strengths, int lowestKey, double stepSeconds, float strongest) {
     StrengthMap map;
-    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    for (std::size_t k = 0; k < keys; ++k)
-        map.frequencies.push_back(keyFrequency(candidates.lowestKey + static_cast<int>(k)));
+    for (std::size_t k = 0; k < strengths.keys(); ++k)
+        map.frequencies.push_back(keyFrequency(lowestKey + static_cast<int>(k)));
     map.stepSeconds = stepSeconds;
-    map.columns = steps;
-    for (float& value : strengths) value = strongest > 0 ? value / strongest : 0.0f;
-    map.values = std::move(strengths);
+    map.columns = strengths.steps();
+    for (float& value : strengths.values()) value = strongest > 0 ? value / strongest : 0.0f;
+    map.values = std::move(strengths.values());
     return map;
 }
 
@@ -91,12 +93,11 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
     KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    std::vector<float>& strengths = tracks.strengths;
-    const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
+    const std::vector<float>& strengths = tracks.strengths.values();
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
-    const std::vector<double> onsets = onsetCandidates(tracks.flux);
-    std::vector<TrackedNote> notes = trackNotes(strengths, tracks.presences, onsets, keys, steps, candidates.lowestKey, stepSeconds);
+    const std::vector<double> onsets = onsetCandidates(tracks.flux, stepSeconds);
+    std::vector<TrackedNote> notes = trackNotes(tracks.strengths, tracks.presences, onsets, candidates.lowestKey, stepSeconds);
     splitRepeatedNotes(notes, onsets, signal, hop);
     removeHum(notes, steps, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
@@ -118,7 +119,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     }
     placeOnBeats(transcription, tracks.flux, stepSeconds, settings);
     endBeforeRestrikes(transcription.notes);
-    transcription.strength = strengthMap(std::move(tracks.strengths), candidates, steps, stepSeconds, strongest);
+    transcription.strength = strengthMap(std::move(tracks.strengths), candidates.lowestKey, stepSeconds, strongest);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0
                                        ? text::pick("nahravka je ticha", N_("the recording is silent"))

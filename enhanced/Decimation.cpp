@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {

@@ -4,32 +4,30 @@
 #include <cmath>
 
 #include "analysis/WorkSplit.h"
-#include "enhanced/EnhancedConstants.h"
-#include "enhanced/LargeBuffers.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/Spectrum.h"
 
 KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
-                    std::uint32_t steps) {
+                    std::uint32_t steps, const PitchSettings& pitchSettings, const OnsetSettings& onsetSettings) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{enhanced::largeBuffer<float>(keys * steps), enhanced::largeBuffer<ShortFloat>(keys * steps),
-                     std::vector<float>(steps, 0.0f)};
+    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const double level = signal.rmsLevel();
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
-        PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate);
-        const auto lowestBin = static_cast<std::uint32_t>(std::ceil(enhanced::lowestFluxHz / spectrum.binHz()));
+        PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate, pitchSettings);
+        const auto lowestBin = static_cast<std::uint32_t>(std::ceil(onsetSettings.lowestFluxHz / spectrum.binHz()));
         const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
-        SpectralFlux flux(level, windowLength, lowestBin, highestBin);
+        SpectralFlux flux(level, windowLength, lowestBin, highestBin, onsetSettings.fluxCompression);
         std::vector<float> presences(keys);
         if (first > 0) flux.next(spectrum.frame(signal, first - 1));
         for (std::uint32_t step = first; step < last; ++step) {
             std::vector<float>& magnitudes = spectrum.frame(signal, step);
             tracks.flux[step] = flux.next(magnitudes);
             std::fill(presences.begin(), presences.end(), 0.0f);
-            estimator.estimate(magnitudes, tracks.strengths.data() + std::size_t{step} * keys, presences.data());
-            for (std::size_t k = 0; k < keys; ++k) tracks.presences[std::size_t{step} * keys + k] = toShortFloat(presences[k]);
+            estimator.estimate(magnitudes, tracks.strengths.step(step), presences.data());
+            for (std::size_t k = 0; k < keys; ++k) tracks.presences.at(step, k) = toShortFloat(presences[k]);
         }
     });
     return tracks;

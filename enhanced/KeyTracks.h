@@ -4,18 +4,20 @@
 #include <vector>
 
 #include "enhanced/CompactSignal.h"
+#include "enhanced/KeyMatrix.h"
+#include "enhanced/OnsetDetection.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/ShortFloat.h"
 
 // The frame loop: every analysis step's spectrum, its rise against the
 // step before (the onset detection function) and the pitches found in it.
-// Key x step tables are step-major: a step's keys side by side.
 struct KeyTracks {
-    std::vector<float> strengths;      // of the pitches found, per step and key
-    std::vector<ShortFloat> presences; // of every key before any was taken out
-    std::vector<float> flux;           // how much the spectrum rose, per step
+    KeyMatrix<float> strengths;      // of the pitches found
+    KeyMatrix<ShortFloat> presences; // of every key before any was taken out
+    std::vector<float> flux;         // how much the spectrum rose, per step
 };
 
 // The tracks of steps analysis steps, hop samples of signal apart, on all cores.
 KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
-                    std::uint32_t steps);
+                    std::uint32_t steps, const PitchSettings& pitchSettings = {},
+                    const OnsetSettings& onsetSettings = {});

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <optional>
 
-#include "enhanced/EnhancedConstants.h"
-#include "enhanced/LargeBuffers.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/SlidingMaximum.h"
 
 using namespace enhanced;
 
 namespace {
 
-// The tracking times of the settings, in analysis steps.
+// The settings, with their times in analysis steps: the one place where
+// the tracking's seconds become steps.
 struct StepCounts {
+    const TrackingSettings& settings;
     int median;      // odd
     int bridged;
     std::uint32_t shortest;
@@ -29,38 +30,50 @@ struct StepCounts {
     double restartGap;    // a key silent this long may begin again without an onset
     double unsupportedShortest; // a note away from any onset must last this long
     std::size_t nearby;   // how far either side the strongest strength sets the levels
+    double octaveAttack;  // how much later than its attack an octave's low note may begin
+    double octaveAttackLongest; // how long such an attack lasts at most
+    double adjoining;     // a note's key may still be heard this long after its release
+    double coveredEnd;
+    double coveredBefore;
+    double coveredAfter;
+    double coveredShort;
 
-    explicit StepCounts(double stepSeconds)
-        : median(2 * static_cast<int>(std::lround(medianSeconds / stepSeconds / 2)) + 1),
-          bridged(static_cast<int>(std::lround(bridgedSeconds / stepSeconds))),
-          shortest(static_cast<std::uint32_t>(std::max(1L, std::lround(shortestNoteSeconds / stepSeconds)))),
-          reattack(std::max(1, static_cast<int>(std::lround(reattackSeconds / stepSeconds)))),
+    StepCounts(const TrackingSettings& settings, double stepSeconds)
+        : settings(settings),
+          median(2 * static_cast<int>(std::lround(settings.medianSeconds / stepSeconds / 2)) + 1),
+          bridged(static_cast<int>(std::lround(settings.bridgedSeconds / stepSeconds))),
+          shortest(static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestNoteSeconds / stepSeconds)))),
+          reattack(std::max(1, static_cast<int>(std::lround(settings.reattackSeconds / stepSeconds)))),
           reach(static_cast<std::uint32_t>(std::lround(windowSeconds / stepSeconds))),
           // A Hann window holds a tenth of what follows its centre when the
           // centre is 0.21 windows before it.
-          windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(onsetLeadSeconds / stepSeconds),
-          release(std::max(1, static_cast<int>(std::lround(releaseSeconds / stepSeconds)))),
-          releaseLead(static_cast<int>(std::lround(releaseLeadSeconds / stepSeconds))),
-          join(onsetJoinSeconds / stepSeconds), agree(onsetAgreeSeconds / stepSeconds),
-          lookBack(onsetLookBackSeconds / stepSeconds),
-          restartGap(restartGapSeconds / stepSeconds),
-          unsupportedShortest(unsupportedShortestSeconds / stepSeconds),
-          nearby(static_cast<std::size_t>(std::lround(levelNearbySeconds / stepSeconds))) {}
+          windowRise(0.21 * windowSeconds / stepSeconds), onsetLead(settings.onsetLeadSeconds / stepSeconds),
+          release(std::max(1, static_cast<int>(std::lround(settings.releaseSeconds / stepSeconds)))),
+          releaseLead(static_cast<int>(std::lround(settings.releaseLeadSeconds / stepSeconds))),
+          join(settings.onsetJoinSeconds / stepSeconds), agree(settings.onsetAgreeSeconds / stepSeconds),
+          lookBack(settings.onsetLookBackSeconds / stepSeconds),
+          restartGap(settings.restartGapSeconds / stepSeconds),
+          unsupportedShortest(settings.unsupportedShortestSeconds / stepSeconds),
+          nearby(static_cast<std::size_t>(std::lround(settings.levelNearbySeconds / stepSeconds))),
+          octaveAttack(settings.octaveAttackSeconds / stepSeconds),
+          octaveAttackLongest(settings.octaveAttackSeconds * 2 / stepSeconds),
+          // A note's end was moved back to its release: the key was still
+          // heard for up to releaseSeconds after it.
+          adjoining((settings.bridgedSeconds + settings.releaseSeconds) / stepSeconds),
+          coveredEnd(settings.coveredEndSeconds / stepSeconds), coveredBefore(settings.coveredBeforeSeconds / stepSeconds),
+          coveredAfter(settings.coveredAfterSeconds / stepSeconds), coveredShort(settings.coveredShortSeconds / stepSeconds) {}
 };
 
-// The strength track of one key, read across the step-major table of
-// floats or of short floats.
+// The track of one key, read across a matrix of floats or of short floats.
 class Track {
 public:
-    Track(const std::vector<float>& strengths, std::size_t keys, std::size_t key, std::uint32_t steps)
-        : floats_(strengths.data()), keys_(keys), key_(key), steps_(steps) {}
-    Track(const std::vector<ShortFloat>& strengths, std::size_t keys, std::size_t key, std::uint32_t steps)
-        : shorts_(strengths.data()), keys_(keys), key_(key), steps_(steps) {}
+    Track(const KeyMatrix<float>& matrix, std::size_t key) : floats_(&matrix), key_(key), steps_(matrix.steps()) {}
+    Track(const KeyMatrix<ShortFloat>& matrix, std::size_t key) : shorts_(&matrix), key_(key), steps_(matrix.steps()) {}
 
     float at(std::int64_t step) const {
         if (step < 0 || step >= steps_) return 0.0f;
-        const std::size_t index = static_cast<std::size_t>(step) * keys_ + key_;
-        return floats_ ? floats_[index] : fromShortFloat(shorts_[index]);
+        const auto at = static_cast<std::uint32_t>(step);
+        return floats_ ? floats_->at(at, key_) : fromShortFloat(shorts_->at(at, key_));
     }
     std::uint32_t steps() const { return steps_; }
 
@@ -78,9 +91,8 @@ public:
     }
 
 private:
-    const float* floats_ = nullptr;
-    const ShortFloat* shorts_ = nullptr;
-    std::size_t keys_;
+    const KeyMatrix<float>* floats_ = nullptr;
+    const KeyMatrix<ShortFloat>* shorts_ = nullptr;
     std::size_t key_;
     std::uint32_t steps_;
 };
@@ -105,11 +117,12 @@ double risePoint(const Track& track, std::uint32_t first, std::uint32_t last, st
 // The attack: a window centred on a sudden attack holds half the note, so
 // the half-way point of the rise marks it; a rise that takes longer than the
 // window alone explains is a gradual attack, which began earlier.
-double attackStep(const Track& track, std::uint32_t first, std::uint32_t last, std::uint32_t reach, double windowRiseSteps) {
+double attackStep(const Track& track, std::uint32_t first, std::uint32_t last, const StepCounts& counts) {
+    const std::uint32_t reach = counts.reach;
     const double half = risePoint(track, first, last, reach, 0.5f);
     const double tenth = risePoint(track, first, last, reach, 0.1f);
-    const double gradual = std::max(0.0, (half - tenth) - windowRiseSteps);
-    return std::max(0.0, half - gradualAttackFactor * gradual);
+    const double gradual = std::max(0.0, (half - tenth) - counts.windowRise);
+    return std::max(0.0, half - counts.settings.gradualAttackFactor * gradual);
 }
 
 // The on and hold levels of every step.
@@ -124,16 +137,17 @@ struct Levels {
 // level stays that of the whole recording where it is lower than the on
 // level: the release between repeated notes of a softer voice still ends
 // them.
-Levels levelsOf(const std::vector<float>& strengths, std::size_t keys, std::uint32_t steps, float strongest,
-                std::size_t nearbySteps) {
+Levels levelsOf(const KeyMatrix<float>& strengths, float strongest, const StepCounts& counts) {
+    const std::uint32_t steps = strengths.steps();
     std::vector<float> loudest(steps, 0.0f);
     for (std::uint32_t step = 0; step < steps; ++step)
-        for (std::size_t key = 0; key < keys; ++key)
-            loudest[step] = std::max(loudest[step], strengths[std::size_t{step} * keys + key]);
-    const std::vector<float> nearby = nearbyMaxima(loudest, nearbySteps);
-    const auto floor = static_cast<float>(strongest * std::pow(10.0, levelFloorDecibels / 20.0));
-    const auto onShare = static_cast<float>(std::pow(10.0, noteOnDecibels / 20.0));
-    const auto holdShare = static_cast<float>(std::pow(10.0, noteHoldDecibels / 20.0));
+        for (std::size_t key = 0; key < strengths.keys(); ++key)
+            loudest[step] = std::max(loudest[step], strengths.at(step, key));
+    const std::vector<float> nearby = nearbyMaxima(loudest, counts.nearby);
+    const TrackingSettings& settings = counts.settings;
+    const auto floor = static_cast<float>(strongest * std::pow(10.0, settings.levelFloorDecibels / 20.0));
+    const auto onShare = static_cast<float>(std::pow(10.0, settings.noteOnDecibels / 20.0));
+    const auto holdShare = static_cast<float>(std::pow(10.0, settings.noteHoldDecibels / 20.0));
     Levels levels{std::vector<float>(steps), std::vector<float>(steps)};
     const float globalHold = holdShare * strongest;
     for (std::uint32_t step = 0; step < steps; ++step) {
@@ -161,7 +175,7 @@ std::optional<Release> releaseOf(const Track& track, std::uint32_t first, std::u
         float recent = 0.0f;
         for (std::uint32_t back = std::max<std::int64_t>(peakStep, std::int64_t{step} - counts.release); back < step; ++back)
             recent = std::max(recent, track.at(back));
-        const float level = releaseShare * recent;
+        const float level = counts.settings.releaseShare * recent;
         if (track.at(step) >= level) continue;
         float after = 0.0f;
         for (std::uint32_t ahead = step + 1; ahead <= last && ahead <= step + static_cast<std::uint32_t>(counts.release);
@@ -184,7 +198,7 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
         if (release)
             last = static_cast<std::uint32_t>(
                 std::max<std::int64_t>(first, std::int64_t{release->step} - 1 - counts.releaseLead));
-        const double attack = attackStep(presence, first, last, counts.reach, counts.windowRise);
+        const double attack = attackStep(presence, first, last, counts);
         notes.push_back({key, std::max(0.0, attack - counts.onsetLead), first, last, peak});
         return release;
     };
@@ -212,8 +226,9 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
             // only lost a few steps' competition is the same note.
             const auto [dip, dipStep] = track.lowestBefore(step, counts.reattack);
             const float presenceDip = presence.lowestBefore(step, counts.reattack).first;
-            if (s >= levels.on[step] && peakStep < dipStep && dip < reattackDipShare * peak && s >= reattackRise * dip &&
-                presence.at(step) >= reattackPresenceRise * presenceDip) {
+            const TrackingSettings& settings = counts.settings;
+            if (s >= levels.on[step] && peakStep < dipStep && dip < settings.reattackDipShare * peak &&
+                s >= settings.reattackRise * dip && presence.at(step) >= settings.reattackPresenceRise * presenceDip) {
                 emit(first, last, peak);
                 first = step;
                 peak = 0.0f;
@@ -241,13 +256,14 @@ void trackKey(const Track& track, const Track& presence, int key, const Levels& 
 // Each key's track through a running median, which removes single-step
 // flicker of the frame-by-frame estimates without moving the edges. In
 // place, a key at a time, so a long recording needs no second matrix.
-void smoothByMedian(std::vector<float>& strengths, std::size_t keys, std::uint32_t steps, int medianSteps) {
+void smoothByMedian(KeyMatrix<float>& strengths, int medianSteps) {
+    const std::uint32_t steps = strengths.steps();
     const int half = medianSteps / 2;
     if (half < 1) return;
     std::vector<float> raw(steps);
     std::vector<float> window;
-    for (std::size_t key = 0; key < keys; ++key) {
-        for (std::uint32_t step = 0; step < steps; ++step) raw[step] = strengths[std::size_t{step} * keys + key];
+    for (std::size_t key = 0; key < strengths.keys(); ++key) {
+        for (std::uint32_t step = 0; step < steps; ++step) raw[step] = strengths.at(step, key);
         const auto at = [&](std::int64_t step) {
             return step < 0 || step >= static_cast<std::int64_t>(steps) ? 0.0f : raw[static_cast<std::size_t>(step)];
         };
@@ -257,7 +273,7 @@ void smoothByMedian(std::vector<float>& strengths, std::size_t keys, std::uint32
         for (int d = -half; d < half; ++d) sounding += at(d) > 0.0f;
         for (std::uint32_t step = 0; step < steps; ++step) {
             sounding += at(static_cast<std::int64_t>(step) + half) > 0.0f;
-            float& value = strengths[std::size_t{step} * keys + key];
+            float& value = strengths.at(step, key);
             if (sounding <= half) {
                 value = 0.0f;
             } else {
@@ -277,12 +293,10 @@ void smoothByMedian(std::vector<float>& strengths, std::size_t keys, std::uint32
 // that partial, and the low note began with the earlier of the two. Not so
 // where its key sounded until just before: that is an upper voice going on
 // over the new low note.
-void mergeOctaveAttacks(std::vector<TrackedNote>& notes, double stepSeconds) {
-    const double lateness = octaveAttackSeconds / stepSeconds;
-    const double shortness = octaveAttackSeconds * 2 / stepSeconds;
-    // A note's end was moved back to its release: the key was still heard
-    // for up to releaseSeconds after it.
-    const double adjoining = (bridgedSeconds + releaseSeconds) / stepSeconds;
+void mergeOctaveAttacks(std::vector<TrackedNote>& notes, const StepCounts& counts) {
+    const double lateness = counts.octaveAttack;
+    const double shortness = counts.octaveAttackLongest;
+    const double adjoining = counts.adjoining;
     const auto goesOn = [&](const TrackedNote& attack) {
         return std::any_of(notes.begin(), notes.end(), [&](const TrackedNote& other) {
             return other.key == attack.key && other.lastStep < attack.firstStep &&
@@ -322,8 +336,10 @@ double nearestOnset(const std::vector<double>& onsets, double step, double reach
     return nearest;
 }
 
-bool nearOnset(const std::vector<double>& onsets, double step, double reach) {
-    return nearestOnset(onsets, step, reach) >= 0.0;
+// Whether a note found at step began at an onset within reach of it, or at
+// the recording's start.
+bool beginsAtOnset(const std::vector<double>& onsets, double step, double reach) {
+    return step <= reach || nearestOnset(onsets, step, reach) >= 0.0;
 }
 
 // The latest onset from lookBack steps before step up to reach before it
@@ -352,33 +368,32 @@ double heldOnsetBefore(const Track& presence, const std::vector<double>& onsets,
     return -1.0;
 }
 
-// Whether most detected onsets (at least onsetReliableShare) lie near
-// where some note's own track began: a flute's breath and vibrato give many
+// Whether most detected onsets (at least share of them) lie near where
+// some note's own track began: a flute's breath and vibrato give many
 // onsets where nothing begins.
-bool onsetsAreReliable(const std::vector<TrackedNote>& notes, const std::vector<double>& detected, double reach) {
+bool onsetsAreReliable(const std::vector<TrackedNote>& notes, const std::vector<double>& detected, double reach,
+                       double share) {
     if (detected.empty()) return false;
     std::vector<double> starts;
     for (const TrackedNote& note : notes) starts.push_back(note.onsetStep);
     std::sort(starts.begin(), starts.end());
     const auto explained = std::count_if(detected.begin(), detected.end(),
-                                         [&](double onset) { return nearOnset(starts, onset, reach); });
-    return static_cast<double>(explained) >= onsetReliableShare * static_cast<double>(detected.size());
+                                         [&](double onset) { return nearestOnset(starts, onset, reach) >= 0.0; });
+    return static_cast<double>(explained) >= share * static_cast<double>(detected.size());
 }
 
-// A note found near a detected onset began at it: the onsets come from the
-// whole spectrum's rise, which is sharper than one key's track. The start
-// of the recording is no detected onset.
-void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<ShortFloat>& presences, std::size_t keys,
-                  std::uint32_t steps, int lowestKey, const std::vector<double>& onsets, const StepCounts& counts) {
-    const std::vector<double> detected(onsets.begin() + (onsets.empty() ? 0 : 1), onsets.end());
+// A note found near an onset began at it: the onsets come from the whole
+// spectrum's rise, which is sharper than one key's track.
+void snapToOnsets(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& presences, int lowestKey,
+                  const std::vector<double>& onsets, const StepCounts& counts) {
     // Where onsets are unreliable, their flux peaks also lag gradual
     // attacks: a note is moved later only where they are reliable.
-    const bool reliable = onsetsAreReliable(notes, detected, 0.5 * counts.join);
+    const bool reliable = onsetsAreReliable(notes, onsets, 0.5 * counts.join, counts.settings.onsetReliableShare);
     for (TrackedNote& note : notes) {
-        double nearest = nearestOnset(detected, note.onsetStep, counts.join);
+        double nearest = nearestOnset(onsets, note.onsetStep, counts.join);
         if (nearest < 0.0) {
-            const Track presence(presences, keys, static_cast<std::size_t>(note.key - lowestKey), steps);
-            nearest = heldOnsetBefore(presence, detected, note.onsetStep, counts.join, counts.lookBack);
+            const Track presence(presences, static_cast<std::size_t>(note.key - lowestKey));
+            nearest = heldOnsetBefore(presence, onsets, note.onsetStep, counts.join, counts.lookBack);
         }
         if (nearest < 0.0) continue;
         // An onset after the note has ended, or so near its end that it
@@ -397,14 +412,14 @@ void snapToOnsets(std::vector<TrackedNote>& notes, const std::vector<ShortFloat>
 // winning the competition for a while).
 void joinUnsupportedRestarts(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
                              double gapSteps) {
-    joinRestarts(notes, gapSteps, [&](const TrackedNote& note) { return !nearOnset(onsets, note.onsetStep, reach); });
+    joinRestarts(notes, gapSteps, [&](const TrackedNote& note) { return !beginsAtOnset(onsets, note.onsetStep, reach); });
 }
 
 // A short note where no onset is, is the flicker of a partial.
 void dropUnsupportedShortNotes(std::vector<TrackedNote>& notes, const std::vector<double>& onsets, double reach,
                                double shortSteps) {
     std::erase_if(notes, [&](const TrackedNote& note) {
-        return !nearOnset(onsets, note.onsetStep, reach) && note.lastStep + 1 - note.firstStep < shortSteps;
+        return !beginsAtOnset(onsets, note.onsetStep, reach) && note.lastStep + 1 - note.firstStep < shortSteps;
     });
 }
 
@@ -437,10 +452,10 @@ bool neighbourBegins(const std::vector<TrackedNote>& notes, int key, int leap, d
 // is that note's partial.
 class CoveredVoices {
 public:
-    CoveredVoices(std::vector<TrackedNote>& notes, double stepSeconds)
-        : notes_(notes), reach_(coveredEndSeconds / stepSeconds), before_(coveredBeforeSeconds / stepSeconds),
-          after_(coveredAfterSeconds / stepSeconds), short_(coveredShortSeconds / stepSeconds),
-          usualVoices_(usualVoices()) {}
+    CoveredVoices(std::vector<TrackedNote>& notes, const StepCounts& counts)
+        : notes_(notes), reach_(counts.coveredEnd), before_(counts.coveredBefore), after_(counts.coveredAfter),
+          short_(counts.coveredShort), voiceStep_(counts.settings.coveredVoiceStep),
+          voiceLeap_(counts.settings.coveredVoiceLeap), usualVoices_(usualVoices()) {}
 
     // Notes covered as they went on.
     void carry() {
@@ -454,7 +469,7 @@ public:
                 // after, and sounds on well beyond.
                 if (low.onsetStep <= upper.onsetStep + before_ || low.onsetStep > upper.lastStep) continue;
                 if (upper.lastStep > low.onsetStep + reach_ || low.lastStep <= upper.lastStep + after_) continue;
-                if (neighbourBegins(notes_, upper.key, coveredVoiceStep, low.onsetStep, before_)) continue;
+                if (neighbourBegins(notes_, upper.key, voiceStep_, low.onsetStep, before_)) continue;
                 if (missingVoices(low.onsetStep) <= 0) continue;
                 carried.push_back({i, voiceEnd(upper.key, low.onsetStep, low.lastStep)});
                 break;
@@ -515,7 +530,7 @@ private:
     // where a note a step or two from it begins.
     std::uint32_t voiceEnd(int key, double step, std::uint32_t last) const {
         for (const TrackedNote& n : notes_)
-            if (n.key != key && std::abs(n.key - key) <= coveredVoiceLeap && n.onsetStep > step + before_ &&
+            if (n.key != key && std::abs(n.key - key) <= voiceLeap_ && n.onsetStep > step + before_ &&
                 n.onsetStep < last)
                 last = std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(step)), static_cast<std::uint32_t>(std::ceil(n.onsetStep)) - 1);
         return last;
@@ -547,10 +562,10 @@ private:
     // voice moved to no note beside it.
     bool voiceEndedNear(int key, double onset) const {
         return std::any_of(notes_.begin(), notes_.end(), [&](const TrackedNote& ended) {
-            if (ended.key == key || std::abs(ended.key - key) > coveredVoiceLeap) return false;
+            if (ended.key == key || std::abs(ended.key - key) > voiceLeap_) return false;
             if (ended.onsetStep >= onset - before_ || ended.lastStep + before_ < onset || ended.lastStep > onset + reach_)
                 return false;
-            return !neighbourBegins(notes_, ended.key, coveredVoiceLeap, onset, before_);
+            return !neighbourBegins(notes_, ended.key, voiceLeap_, onset, before_);
         });
     }
 
@@ -559,28 +574,30 @@ private:
     double before_;
     double after_;
     double short_;
+    int voiceStep_;
+    int voiceLeap_;
     long usualVoices_;
 };
 
 } // namespace
 
-std::vector<TrackedNote> trackNotes(std::vector<float>& strengths, const std::vector<ShortFloat>& presences,
-                                    const std::vector<double>& onsets, std::size_t keys, std::uint32_t steps,
-                                    int lowestKey, double stepSeconds) {
-    const StepCounts counts(stepSeconds);
-    const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
+std::vector<TrackedNote> trackNotes(KeyMatrix<float>& strengths, const KeyMatrix<ShortFloat>& presences,
+                                    const std::vector<double>& onsets, int lowestKey, double stepSeconds,
+                                    const TrackingSettings& settings) {
+    const StepCounts counts(settings, stepSeconds);
+    const std::vector<float>& values = strengths.values();
+    const float strongest = values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
     std::vector<TrackedNote> tracked;
     if (!(strongest > 0.0f)) return tracked;
-    const Levels levels = levelsOf(strengths, keys, steps, strongest, counts.nearby);
-    smoothByMedian(strengths, keys, steps, counts.median);
-    for (std::size_t key = 0; key < keys; ++key)
-        trackKey(Track(strengths, keys, key, steps), Track(presences, keys, key, steps), lowestKey + static_cast<int>(key),
-                 levels, counts, tracked);
+    const Levels levels = levelsOf(strengths, strongest, counts);
+    smoothByMedian(strengths, counts.median);
+    for (std::size_t key = 0; key < strengths.keys(); ++key)
+        trackKey(Track(strengths, key), Track(presences, key), lowestKey + static_cast<int>(key), levels, counts, tracked);
     joinUnsupportedRestarts(tracked, onsets, counts.join, counts.restartGap);
-    snapToOnsets(tracked, presences, keys, steps, lowestKey, onsets, counts);
+    snapToOnsets(tracked, presences, lowestKey, onsets, counts);
     dropUnsupportedShortNotes(tracked, onsets, counts.join, counts.unsupportedShortest);
-    mergeOctaveAttacks(tracked, stepSeconds);
-    CoveredVoices covered(tracked, stepSeconds);
+    mergeOctaveAttacks(tracked, counts);
+    CoveredVoices covered(tracked, counts);
     covered.carry();
     covered.add();
     covered.dropShortOvertones();

@@ -1,7 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// How the onsets are found, with the reason for each value.
+struct OnsetSettings {
+    // The flux sums the rise of magnitudes compressed as
+    // log(1 + fluxCompression x), x the magnitude against the recording's
+    // RMS level and window: loud partials do not drown the rise of soft ones.
+    double fluxCompression = 10.0;
+    // Bins below this hold hum and rumble rather than notes.
+    double lowestFluxHz = 40.0;
+    // An onset is a peak of the flux, the largest within peakSeconds either
+    // side (onsets closer than that are one onset), that stands above the
+    // mean within meanSeconds either side by peakShare of the largest flux
+    // within nearbySeconds either side (a soft passage keeps its onsets
+    // after a loud one), that largest at least floorShare of the
+    // recording's largest (no onsets in the noise of a pause).
+    double peakSeconds = 0.06;
+    double meanSeconds = 0.2;
+    float peakShare = 0.15f;
+    double nearbySeconds = 3.0;
+    float floorShare = 0.05f;
+};
 
 // How much a spectrum rose against the one before it: the sum over the
 // analysed bins of the rise of each bin's compressed magnitude. Compression
@@ -11,7 +33,8 @@ class SpectralFlux {
 public:
     // level: the recording's RMS amplitude; bins from lowestBin to below
     // highestBin are summed.
-    SpectralFlux(double level, std::uint32_t windowLength, std::uint32_t lowestBin, std::uint32_t highestBin);
+    SpectralFlux(double level, std::uint32_t windowLength, std::uint32_t lowestBin, std::uint32_t highestBin,
+                 double compression = OnsetSettings{}.fluxCompression);
 
     // The rise of magnitudes against the frame given before (0 for the first).
     float next(const std::vector<float>& magnitudes);
@@ -25,7 +48,8 @@ private:
     bool primed_ = false;
 };
 
-// Onset candidates, in (fractional) steps, from the flux of every step:
-// peaks of the flux that stand out of their surroundings by a share of the
-// recording's largest flux. Step 0 always begins a segment.
-std::vector<double> onsetCandidates(const std::vector<float>& flux);
+// Onsets, in (fractional) steps of stepSeconds, ascending, from the flux of
+// every step: peaks of the flux that stand out of their surroundings. The
+// recording's start is none of them (what sounds from the start begins
+// there anyway), nor is a peak within peakSeconds of it.
+std::vector<double> onsetCandidates(const std::vector<float>& flux, double stepSeconds, const OnsetSettings& settings = {});

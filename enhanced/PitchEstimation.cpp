@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/OctaveChoice.h"
 #include "enhanced/VoiceVerdict.h"
 
@@ -32,15 +32,16 @@ PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::i
     return candidates;
 }
 
-PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate)
-    : candidates_(candidates), harmonics_(candidates.frequencies.size()),
+PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate,
+                               const PitchSettings& settings)
+    : candidates_(candidates), settings_(settings), harmonics_(candidates.frequencies.size()),
       octaveSteps_(candidates.tonesPerOctave) {
     const double highest = highestPartial(sampleRate);
     for (std::size_t c = 0; c < candidates.frequencies.size(); ++c) {
         const double f0 = candidates.frequencies[c];
         for (int h = 1; h <= maxHarmonics && h * f0 <= highest; ++h) {
             const double centre = h * f0 / binHz;
-            const double reach = std::max(1.0, centre * partialTolerance);
+            const double reach = std::max(1.0, centre * settings_.partialTolerance);
             Harmonic harmonic;
             harmonic.firstBin = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach)));
             harmonic.lastBin = static_cast<std::uint32_t>(std::ceil(centre + reach));
@@ -49,7 +50,7 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
             const double mainLobe = 2.0 * paddingFactor;
             harmonic.firstRemoved = static_cast<std::uint32_t>(std::max(0.0, std::floor(centre - reach - mainLobe)));
             harmonic.lastRemoved = static_cast<std::uint32_t>(std::ceil(centre + reach + mainLobe));
-            harmonic.weight = static_cast<float>((f0 + weightShiftHz) / (h * f0 + weightSpreadHz));
+            harmonic.weight = static_cast<float>((f0 + settings_.weightShiftHz) / (h * f0 + settings_.weightSpreadHz));
             peakBins_ = std::max(peakBins_, harmonic.lastBin + 1);
             peakLevels_ = std::max(peakLevels_, RangeMaxima::levelsFor(harmonic.lastBin - harmonic.firstBin + 1));
             harmonics_[c].push_back(harmonic);
@@ -105,7 +106,7 @@ void PitchEstimator::removeSound(std::vector<float>& magnitudes, std::size_t can
         if (h > 0) {
             const float before = amplitudes[h - 1];
             const float after = h + 1 < count ? amplitudes[h + 1] : before;
-            part = std::max(removedPartialShare * part, std::min(part, 0.5f * (before + after)));
+            part = std::max(settings_.removedPartialShare * part, std::min(part, 0.5f * (before + after)));
         }
         const std::uint32_t last = std::min<std::uint32_t>(harmonics[h].lastRemoved, static_cast<std::uint32_t>(magnitudes.size() - 1));
         const std::uint32_t first = harmonics[h].firstRemoved;
@@ -143,9 +144,9 @@ std::size_t PitchEstimator::lowerOctaveIfItSounds(std::size_t best, float& bestS
     const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
     // Its own fundamental must sound too: a chord's root and fifth an octave
     // up would otherwise pass for the odd partials of a note that is silent.
-    const bool fundamentalSounds = count > 1 && amplitudes[0] >= lowerOctaveFundamentalShare * amplitudes[1];
-    if (even > 0.0f && fundamentalSounds && odd >= lowerOctaveOddShare * even &&
-        lowerSalience >= lowerOctaveSalienceShare * bestSalience) {
+    const bool fundamentalSounds = count > 1 && amplitudes[0] >= settings_.lowerOctaveFundamentalShare * amplitudes[1];
+    if (even > 0.0f && fundamentalSounds && odd >= settings_.lowerOctaveOddShare * even &&
+        lowerSalience >= settings_.lowerOctaveSalienceShare * bestSalience) {
         bestSalience = lowerSalience;
         return lower;
     }
@@ -204,7 +205,7 @@ std::size_t PitchEstimator::upperOctaveIfOnlyItSounds(std::size_t best, float& b
     salience(best, amplitudes);
     const std::size_t count = harmonics_[best].size();
     const auto [odd, even] = oddAndEvenPartials(amplitudes, count);
-    if (odd < upperOctaveOddShare * even) {
+    if (odd < settings_.upperOctaveOddShare * even) {
         bestSalience = salience(upper, nullptr);
         return upper;
     }
@@ -247,9 +248,9 @@ void PitchEstimator::indexPeaks(const std::vector<float>& magnitudes) {
 // Whether the candidate's fundamental reaches its share of the strongest of
 // its first partials (amplitudes).
 bool PitchEstimator::fundamentalSounds(std::size_t candidate, const float* amplitudes) const {
-    const std::size_t count = std::min<std::size_t>(harmonics_[candidate].size(), fundamentalPartials);
+    const std::size_t count = std::min<std::size_t>(harmonics_[candidate].size(), settings_.fundamentalPartials);
     const float strongest = *std::max_element(amplitudes, amplitudes + count);
-    return amplitudes[0] >= furtherFundamentalShare * strongest;
+    return amplitudes[0] >= settings_.furtherFundamentalShare * strongest;
 }
 
 // Whether a candidate's partials could all be partials of a found pitch (an
@@ -274,14 +275,14 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
     for (std::size_t c = 0; c < count; ++c) alive[c] = c;
     indexPeaks(magnitudes);
     const float noise = noiseMagnitude(magnitudes);
-    for (int round = 0; round < maxPolyphony; ++round) {
+    for (int round = 0; round < settings_.maxPolyphony; ++round) {
         // The index follows the sound taken out last round only now: after
         // the last round it is not needed.
         if (!changed_.empty()) peaks_.update(magnitudes.data(), changed_);
         changed_.clear();
         std::size_t best = 0;
         float bestSalience = -1.0f;
-        const float floor = round == 0 ? 0.0f : first * std::min(polyphonyRatio, overtoneRatio);
+        const float floor = round == 0 ? 0.0f : first * std::min(settings_.polyphonyRatio, settings_.overtoneRatio);
         std::size_t kept = 0;
         for (std::size_t c : alive) {
             const float s = salience(c, nullptr);
@@ -319,18 +320,18 @@ void PitchEstimator::findPitches(std::vector<float>& magnitudes, float* strength
             float features[voiceFeatureCount];
             voiceFeatures(features, bestSalience, first, found.size(), candidates_.frequencies[best] / candidates_.frequencies[*of],
                           amplitudes, harmonics_[best].size(), noise * weightSums_[best], candidates_.frequencies[best]);
-            bool voice = bestSalience >= first * polyphonyRatio && voiceProbability(features) >= voiceVerdictThreshold;
-            if (voiceLog) voice = voiceLog->decision(candidates_.keys[best], features, bestSalience >= first * overtoneRatio);
+            bool voice = bestSalience >= first * settings_.polyphonyRatio && voiceProbability(features) >= settings_.voiceVerdictThreshold;
+            if (voiceLog) voice = voiceLog->decision(candidates_.keys[best], features, bestSalience >= first * settings_.overtoneRatio);
             if (!voice) {
                 removeSound(magnitudes, best, amplitudes);
                 continue;
             }
-        } else if (bestSalience < first * polyphonyRatio) {
+        } else if (bestSalience < first * settings_.polyphonyRatio) {
             return;
         }
         // A pitch no stronger than noise alone makes it is no note (its
         // sound still goes, so that it does not come back as another).
-        if (bestSalience < noiseSalienceRatio * noise * weightSums_[best]) {
+        if (bestSalience < settings_.noiseSalienceRatio * noise * weightSums_[best]) {
             removeSound(magnitudes, best, amplitudes);
             continue;
         }

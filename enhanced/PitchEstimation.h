@@ -16,6 +16,56 @@ struct PitchCandidates {
 
 PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave);
 
+// How pitches are found in a frame, with the reason for each value.
+struct PitchSettings {
+    // A partial is looked for within this share of its frequency (a quarter
+    // of a semitone), so that the stretched partials of strings still count.
+    double partialTolerance = 0.01;
+    // Harmonic weights (f0 + shift) / (h f0 + spread): low partials count
+    // most, and more so for high fundamentals.
+    double weightShiftHz = 27.0;
+    double weightSpreadHz = 320.0;
+    // How much of a found sound's partials is taken out: at least this
+    // share of each, and all of it up to the mean of its neighbouring
+    // partials.
+    float removedPartialShare = 0.5f;
+    // Pitches found in one frame at most, and how weak a further pitch may
+    // be against the frame's strongest.
+    int maxPolyphony = 6;
+    float polyphonyRatio = 0.2f;
+    // A pitch found after the first must have a fundamental of at least
+    // this share of the strongest of its first fundamentalPartials
+    // partials: the leftovers of found sounds (an organ's rank sounding a
+    // fifth up, the partials an octave below a found note) have none.
+    float furtherFundamentalShare = 0.15f;
+    std::size_t fundamentalPartials = 4;
+    // A pitch whose partials all belong to an already found pitch (an
+    // octave, a twelfth above it) is a voice where the trained verdict gives
+    // it at least this probability (train/README.md).
+    double voiceVerdictThreshold = 0.5;
+    // A pitch counts only where its salience reaches this many times the
+    // salience a flat spectrum at the frame's median magnitude would give
+    // it. Found pitches of white noise and of dithered silence reach at most
+    // 2.8 times (99 % under 2.2); notes of the rendered pieces, in a room
+    // with noise 40 dB under them too, lost none up to 12 times.
+    float noiseSalienceRatio = 6.0f;
+
+    // The hand rules the trained decisions replaced: they decide only while
+    // the training rows are gathered (VoiceDecisionLog), so that the rows
+    // do not depend on the models. A pitch over a found one is a voice where
+    // its salience is at least overtoneRatio of the first.
+    float overtoneRatio = 0.4f;
+    // The octave below a found pitch is taken instead when its odd partials
+    // reach this share of its even ones and its salience this share, and
+    // its fundamental this share of its second partial.
+    float lowerOctaveOddShare = 0.3f;
+    float lowerOctaveSalienceShare = 0.3f;
+    float lowerOctaveFundamentalShare = 0.07f;
+    // A found pitch whose odd partials are weaker than this share of its
+    // even ones is the octave above it.
+    float upperOctaveOddShare = 0.45f;
+};
+
 // What the verdict on a pitch whose partials could all be a found pitch's
 // sees: its salience against the frame's first, the voices found so far,
 // the interval, its fundamental's share, its odd against even partials,
@@ -34,8 +84,8 @@ inline constexpr std::size_t octaveFeatureCount = 15;
 
 // For the training program: hears of every frame and of every such verdict,
 // and gives the verdict to follow. Its rows are gathered under the hand
-// rule the verdict replaces (ruleSaysVoice: salience at least
-// overtoneRatio of the first), so they do not depend on the model.
+// rule the verdict replaces (ruleSaysVoice, PitchSettings::overtoneRatio),
+// so they do not depend on the model.
 class VoiceDecisionLog {
 public:
     virtual ~VoiceDecisionLog() = default;
@@ -54,7 +104,7 @@ void setVoiceDecisionLog(VoiceDecisionLog* log);
 // note itself did not explain).
 class PitchEstimator {
 public:
-    PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate);
+    PitchEstimator(const PitchCandidates& candidates, double binHz, double sampleRate, const PitchSettings& settings = {});
 
     // Adds the strength of every pitch found in magnitudes (which it
     // changes) to strengths, and every key's salience before anything was
@@ -89,6 +139,7 @@ private:
     float noiseMagnitude(const std::vector<float>& magnitudes);
 
     const PitchCandidates& candidates_;
+    PitchSettings settings_;
     std::vector<std::vector<Harmonic>> harmonics_; // per candidate
     std::vector<SalienceTerm> terms_;              // of all candidates, candidate after candidate
     std::vector<std::uint32_t> termStart_;         // each candidate's first term, and the end

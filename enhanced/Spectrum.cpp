@@ -1,6 +1,6 @@
 #include "enhanced/Spectrum.h"
 
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 
 #include <algorithm>
 #include <cmath>

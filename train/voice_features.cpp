@@ -10,7 +10,7 @@
 #include "analysis/WorkSplit.h"
 #include "core/EnhancedReading.h"
 #include "core/Transcription.h"
-#include "enhanced/EnhancedConstants.h"
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/PitchEstimation.h"
 #include "wave/WaveFile.h"
 

@@ -12,6 +12,20 @@ namespace {
 constexpr double stepSeconds = 0.02;
 constexpr std::uint32_t steps = 200;
 
+// The notes of keys from lowest on, from their strengths and presences per
+// step (a step's keys side by side).
+std::vector<TrackedNote> trackIn(const std::vector<float>& strengths, const std::vector<float>& presences,
+                                 const std::vector<double>& onsets, std::size_t keys = 1, int lowest = 60,
+                                 const TrackingSettings& settings = {}) {
+    KeyMatrix<float> strengthMatrix(keys, steps);
+    KeyMatrix<ShortFloat> presenceMatrix(keys, steps);
+    for (std::size_t i = 0; i < strengths.size(); ++i) {
+        strengthMatrix.values()[i] = strengths[i];
+        presenceMatrix.values()[i] = toShortFloat(presences[i]);
+    }
+    return trackNotes(strengthMatrix, presenceMatrix, onsets, lowest, stepSeconds, settings);
+}
+
 // One key's strength per step: a note from step 10 to 100 with a silent
 // dip of 10 steps at 50 (longer than a bridged gap), and a blip of 12
 // steps at 150. Its presence follows the strength.
@@ -19,7 +33,7 @@ std::vector<TrackedNote> track(const std::vector<double>& onsets) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 10; s <= 100; ++s) strengths[s] = s >= 50 && s < 60 ? 0.0f : 1000.0f;
     for (std::uint32_t s = 150; s < 162; ++s) strengths[s] = 800.0f;
-    return trackNotes(strengths, shortFloats(strengths), onsets, 1, steps, 60, stepSeconds);
+    return trackIn(strengths, strengths, onsets);
 }
 
 // The strengths of several keys (lowest to highest) per step, each sounding
@@ -34,10 +48,9 @@ public:
         return *this;
     }
 
-    // The notes of key tracked with onsets at steps 10 and 60 (and the start).
+    // The notes of key tracked with onsets at steps 10 and 60.
     std::vector<TrackedNote> notesOf(int key) const {
-        std::vector<float> strengths = strengths_;
-        const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths_), {0.0, 10.0, 60.0}, keys_, steps, lowest_, stepSeconds);
+        const std::vector<TrackedNote> notes = trackIn(strengths_, strengths_, {10.0, 60.0}, keys_, lowest_);
         std::vector<TrackedNote> ofKey;
         std::copy_if(notes.begin(), notes.end(), std::back_inserter(ofKey), [&](const TrackedNote& n) { return n.key == key; });
         return ofKey;
@@ -54,16 +67,31 @@ private:
 // Where the whole spectrum shows no onset, the restart after the dip is the
 // same note and the blip is flicker; onsets there make both notes.
 TEST(NoteTracking, NotesAwayFromOnsetsJoinOrDrop) {
-    const std::vector<TrackedNote> alone = track({0.0, 10.0});
+    const std::vector<TrackedNote> alone = track({10.0});
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_NEAR(alone[0].onsetStep, 10.0, 2.0); // the track's own attack, this near the onset
     EXPECT_GE(alone[0].lastStep, 100u);
 
-    const std::vector<TrackedNote> attacked = track({0.0, 10.0, 60.0, 150.0});
+    const std::vector<TrackedNote> attacked = track({10.0, 60.0, 150.0});
     ASSERT_EQ(attacked.size(), 3u);
     EXPECT_NEAR(attacked[0].onsetStep, 10.0, 2.0);
     EXPECT_NEAR(attacked[1].onsetStep, 60.0, 2.0);
     EXPECT_NEAR(attacked[2].onsetStep, 150.0, 2.0);
+}
+
+// The recording's start begins what sounds there, though it is no detected
+// onset; a short note later, away from any onset, is dropped unless the
+// settings let notes that short stand alone.
+TEST(NoteTracking, TheStartSupportsANoteAndTheSettingsReachTheRules) {
+    std::vector<float> strengths(steps, 0.0f);
+    for (std::uint32_t s = 0; s < 15; ++s) strengths[s] = 1000.0f;
+    for (std::uint32_t s = 100; s < 115; ++s) strengths[s] = 1000.0f;
+    const std::vector<TrackedNote> notes = trackIn(strengths, strengths, {});
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_LT(notes[0].onsetStep, 2.0);
+    TrackingSettings lenient;
+    lenient.unsupportedShortestSeconds = 0.2;
+    EXPECT_EQ(trackIn(strengths, strengths, {}, 1, 60, lenient).size(), 2u);
 }
 
 // A note found well after the onset at which its key began to sound (and
@@ -74,12 +102,12 @@ TEST(NoteTracking, LateNotesGoBackToTheOnsetSinceWhichTheyHeld) {
     std::vector<float> presences(steps, 0.0f);
     for (std::uint32_t s = 60; s < 150; ++s) strengths[s] = 1000.0f;
     for (std::uint32_t s = 30; s < 150; ++s) presences[s] = 900.0f;
-    const std::vector<TrackedNote> held = trackNotes(strengths, shortFloats(presences), {0.0, 30.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> held = trackIn(strengths, presences, {30.0});
     ASSERT_EQ(held.size(), 1u);
     EXPECT_DOUBLE_EQ(held[0].onsetStep, 30.0);
 
     for (std::uint32_t s = 40; s < 50; ++s) presences[s] = 100.0f;
-    const std::vector<TrackedNote> dipped = trackNotes(strengths, shortFloats(presences), {0.0, 30.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> dipped = trackIn(strengths, presences, {30.0});
     ASSERT_EQ(dipped.size(), 1u);
     EXPECT_NEAR(dipped[0].onsetStep, 50.0, 2.0);
 }
@@ -89,7 +117,7 @@ TEST(NoteTracking, LateNotesGoBackToTheOnsetSinceWhichTheyHeld) {
 TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 100; s < 110; ++s) strengths[s] = 1000.0f;
-    const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths), {0.0, 113.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> notes = trackIn(strengths, strengths, {113.0});
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NEAR(notes[0].onsetStep, 100.0, 2.0);
     EXPECT_LE(notes[0].onsetStep, notes[0].lastStep);
@@ -98,7 +126,7 @@ TEST(NoteTracking, NoNoteBeginsAfterItsEnd) {
     // left (here to 6 of its 12 steps, by an onset it would otherwise take).
     std::fill(strengths.begin(), strengths.end(), 0.0f);
     for (std::uint32_t s = 105; s <= 116; ++s) strengths[s] = 1000.0f;
-    const std::vector<TrackedNote> late = trackNotes(strengths, shortFloats(strengths), {0.0, 111.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> late = trackIn(strengths, strengths, {111.0});
     ASSERT_EQ(late.size(), 1u);
     EXPECT_LT(late[0].onsetStep, 108.0);
 }
@@ -124,18 +152,17 @@ TEST(NoteTracking, ANoteEndsAtItsReleaseOrWhenItFades) {
     std::vector<float> released(steps, 0.0f), fading(steps, 0.0f);
     for (std::uint32_t s = 10; s < 70; ++s) released[s] = s < 40 ? 1000.0f : 100.0f;
     for (std::uint32_t s = 10; s < steps; ++s) fading[s] = 1000.0f * std::pow(0.96f, static_cast<float>(s - 10));
-    const std::vector<TrackedNote> a = trackNotes(released, shortFloats(released), {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> a = trackIn(released, released, {10.0});
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].lastStep, 37u);
     // Struck again three times while the ring of the last stroke sounds:
     // four notes, each ending at its own release.
     std::vector<float> restruck(steps, 0.0f);
     for (std::uint32_t s = 10; s < 110; ++s) restruck[s] = (s - 10) % 25 < 12 ? 1000.0f : 150.0f;
-    const std::vector<TrackedNote> c = trackNotes(restruck, shortFloats(restruck), {0.0, 10.0, 35.0, 60.0, 85.0}, 1, steps, 60,
-                                                  stepSeconds);
+    const std::vector<TrackedNote> c = trackIn(restruck, restruck, {10.0, 35.0, 60.0, 85.0});
     ASSERT_EQ(c.size(), 4u);
     for (std::size_t n = 0; n < c.size(); ++n) EXPECT_EQ(c[n].lastStep, 10 + 25 * n + 9) << n;
-    const std::vector<TrackedNote> b = trackNotes(fading, shortFloats(fading), {0.0, 10.0}, 1, steps, 60, stepSeconds);
+    const std::vector<TrackedNote> b = trackIn(fading, fading, {10.0});
     ASSERT_EQ(b.size(), 1u);
     // 0.96^n reaches -36 dB (1.6 %) after 101 steps.
     EXPECT_NEAR(b[0].lastStep, 110.0, 2.0);
@@ -148,14 +175,14 @@ TEST(NoteTracking, OnlyReliableOnsetsMoveANoteLater) {
     std::vector<float> strengths(steps, 0.0f);
     for (std::uint32_t s = 20; s <= 120; ++s) strengths[s] = 1000.0f;
     const auto startWith = [&](const std::vector<double>& onsets) {
-        const std::vector<TrackedNote> notes = trackNotes(strengths, shortFloats(strengths), onsets, 1, steps, 60, stepSeconds);
+        const std::vector<TrackedNote> notes = trackIn(strengths, strengths, onsets);
         EXPECT_EQ(notes.size(), 1u);
         return notes.empty() ? -1.0 : notes[0].onsetStep;
     };
-    const double own = startWith({0.0});
+    const double own = startWith({});
     EXPECT_NEAR(own, 20.0, 2.0);
-    EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0}), own + 5.0);
-    EXPECT_DOUBLE_EQ(startWith({0.0, own + 5.0, 45.0, 60.0, 75.0, 90.0}), own);
+    EXPECT_DOUBLE_EQ(startWith({own + 5.0}), own + 5.0);
+    EXPECT_DOUBLE_EQ(startWith({own + 5.0, 45.0, 60.0, 75.0, 90.0}), own);
 }
 
 // Four voices; at step 60 the two lower ones move to C3 and G3 (48, 55).

@@ -64,7 +64,7 @@ std::vector<TrackedNote> transcribeChange(bool playedAgain) {
     addTone(signal.samples, 67, 0.3, 1.3, 0.5);
     addTone(signal.samples, 65, 1.3, 2.3, 1.0);
     std::vector<TrackedNote> notes = {noteOf(60, 0.3, 2.3), noteOf(67, 0.3, 1.3), noteOf(65, 1.3, 2.3)};
-    splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.3 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
+    splitRepeatedNotes(notes, {0.3 / 0.02, 1.3 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
     return notes;
 }
 
@@ -100,7 +100,7 @@ TEST(RepeatedNotes, ANoteStruckAgainAloneIsSplitWhereOnsetsAreReliable) {
     addStruckTone(signal.samples, 65, 3.3, 3.8);
     const std::vector<TrackedNote> melody = {noteOf(60, 0.3, 2.3), noteOf(62, 2.3, 2.8), noteOf(64, 2.8, 3.3),
                                              noteOf(65, 3.3, 3.8)};
-    const std::vector<double> reliable = {0.0, 0.3 / 0.02, 1.3 / 0.02, 2.3 / 0.02, 2.8 / 0.02, 3.3 / 0.02};
+    const std::vector<double> reliable = {0.3 / 0.02, 1.3 / 0.02, 2.3 / 0.02, 2.8 / 0.02, 3.3 / 0.02};
     std::vector<double> unreliable = reliable;
     for (double extra : {0.7, 1.0, 1.7, 2.0, 2.55, 3.05, 3.55}) unreliable.push_back(extra / 0.02);
     std::sort(unreliable.begin(), unreliable.end());
@@ -133,7 +133,7 @@ TEST(RepeatedNotes, AHeldNoteFoundAgainAfterAGapIsJoined) {
             addTone(signal.samples, 60, 0.3, 2.3, 0.0);
         }
         std::vector<TrackedNote> notes = {noteOf(60, 0.3, 1.2), noteOf(60, 1.4, 2.3)};
-        splitRepeatedNotes(notes, {0.0, 0.3 / 0.02, 1.4 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
+        splitRepeatedNotes(notes, {0.3 / 0.02, 1.4 / 0.02}, compacted(signal.samples, signal.sampleRate), hop);
         return notes.size();
     };
     EXPECT_EQ(notesAfter(false), 1u);
