@@ -12,6 +12,8 @@
 //                             30 s of 44.1 kHz mono at 55-1760 Hz, 12 tones
 //                             per octave: this analysis against one that keeps
 //                             every array of the literal design
+//   BM_NoteActivation         one evaluation of the enhanced analysis's note
+//                             model (items_per_second: key-steps a second)
 // Run: build/bench/analysis_benchmark [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@
 
 #include "analysis/CorrelationKernel.h"
 #include "analysis/PitchAnalyzer.h"
+#include "enhanced/NoteActivation.h"
 #include "bench/LongRecording.h"
 #include "bench/PeakRate.h"
 #include "support/LiteralAnalysis.h"
@@ -192,6 +195,17 @@ void BM_LiteralAnalysis(benchmark::State& state) {
     state.counters["tones"] = static_cast<double>(tones);
 }
 BENCHMARK(BM_LiteralAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_NoteActivation(benchmark::State& state) {
+    float features[activationFeatureCount];
+    for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = std::sin(static_cast<float>(i)) - 1.0f;
+    for (auto _ : state) {
+        features[0] += 1e-7f; // a new input every time
+        benchmark::DoNotOptimize(noteActivation(features));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NoteActivation);
 
 } // namespace
 

@@ -6,10 +6,9 @@
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/KeyTracks.h"
-#include "enhanced/NoteTracking.h"
-#include "enhanced/OnsetDetection.h"
+#include "enhanced/NoteActivation.h"
+#include "enhanced/NoteDecoding.h"
 #include "enhanced/PitchEstimation.h"
-#include "enhanced/RepeatDetection.h"
 #include "enhanced/RestrikeEnds.h"
 #include "score/BeatClock.h"
 #include "score/BeatEnvelope.h"
@@ -88,7 +87,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
     const CompactSignal& signal = recording.signal;
     const double analysedRate = signal.sampleRate;
-    const auto hop = static_cast<std::uint32_t>(std::max(1.0, std::round(enhanced::hopSeconds * analysedRate)));
+    const std::uint32_t hop = enhanced::hopSamples(analysedRate);
     const auto analysedCount = static_cast<std::uint32_t>(signal.size());
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
@@ -96,10 +95,9 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const std::vector<float>& strengths = tracks.strengths.values();
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
-    const std::vector<double> onsets = onsetCandidates(tracks.flux, stepSeconds);
-    std::vector<TrackedNote> notes = trackNotes(tracks.strengths, tracks.presences, onsets, candidates.lowestKey, stepSeconds);
-    splitRepeatedNotes(notes, onsets, signal, hop);
-    removeHum(notes, steps, stepSeconds);
+    const ActivationFeatures features(tracks.strengths, tracks.presences, tracks.flux, candidates.lowestKey, stepSeconds);
+    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);
+    removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
     });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 // What every stage of the enhanced analysis shares: the analysed rate, the
 // analysis step, the spectrum's window and the partials it reads. Each
@@ -17,6 +19,11 @@ constexpr double analysisRate = 14000.0;
 // 20 ms places one within 10 ms of where it lies. Each stage turns its
 // seconds into these steps where it reads its settings.
 constexpr double hopSeconds = 0.02;
+
+// The samples of an analysis step at a sample rate.
+inline std::uint32_t hopSamples(double sampleRate) {
+    return static_cast<std::uint32_t>(std::max(1.0, std::round(hopSeconds * sampleRate)));
+}
 
 // Spectrum window: long enough to part the semitones of the bass.
 constexpr double windowSeconds = 0.2;

@@ -17,13 +17,22 @@ bool atHumFrequency(int key, const HumSettings& settings) {
 
 } // namespace
 
-void removeHum(std::vector<TrackedNote>& notes, std::uint32_t steps, double stepSeconds, const HumSettings& settings) {
+void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<float>& strengths, int lowestKey, double stepSeconds,
+               const HumSettings& settings) {
+    const std::uint32_t steps = strengths.steps();
     if (steps == 0 || stepSeconds <= 0) return;
     const double edgeSteps = settings.edgeSeconds / stepSeconds;
+    const auto isSteady = [&](int key) {
+        const auto k = static_cast<std::size_t>(key - lowestKey);
+        if (key < lowestKey || k >= strengths.keys()) return false;
+        std::uint32_t found = 0;
+        for (std::uint32_t step = 0; step < steps; ++step) found += strengths.at(step, k) > 0.0f;
+        return found >= settings.steadyShare * steps;
+    };
     const auto isHum = [&](const TrackedNote& note) {
         const bool fromTheStart = note.onsetStep <= edgeSteps;
         const bool toTheEnd = note.lastStep + 1 + edgeSteps >= steps;
-        return fromTheStart && toTheEnd && atHumFrequency(note.key, settings);
+        return fromTheStart && atHumFrequency(note.key, settings) && (toTheEnd || isSteady(note.key));
     };
     notes.erase(std::remove_if(notes.begin(), notes.end(), isHum), notes.end());
 }

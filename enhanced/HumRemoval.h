@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "enhanced/NoteTracking.h"
+#include "enhanced/KeyMatrix.h"
+#include "enhanced/TrackedNote.h"
 
 // Mains hum: a steady tone at the frequency of the power grid or one of its
 // first harmonics that sounds from the recording's first moment to its
@@ -21,9 +22,15 @@ struct HumSettings {
     // ends within this of the two ends (the spectrum's window and the
     // smoothing blur them by about 0.2 s).
     double edgeSeconds = 0.3;
+    // A key whose pitch is found in at least this share of the steps is
+    // steady: a note of it that begins with the recording is the hum's
+    // start (a window that begins on a sounding tone sees it rise), though
+    // what follows may not read as a note.
+    double steadyShare = 0.9;
 };
 
-// Drops the notes that are mains hum: at a hum frequency and lasting from
-// the first step to the last of steps.
-void removeHum(std::vector<TrackedNote>& notes, std::uint32_t steps, double stepSeconds,
+// Drops the notes that are mains hum: at a hum frequency, and lasting from
+// the first step to the last, or beginning with the recording where the
+// key's pitch is steady (strengths: of the keys from lowestKey up).
+void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<float>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings = {});

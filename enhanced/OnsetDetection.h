@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-// How the onsets are found, with the reason for each value.
+// How the onset detection function is computed, with the reason for each value.
 struct OnsetSettings {
     // The flux sums the rise of magnitudes compressed as
     // log(1 + fluxCompression x), x the magnitude against the recording's
@@ -12,17 +12,6 @@ struct OnsetSettings {
     double fluxCompression = 10.0;
     // Bins below this hold hum and rumble rather than notes.
     double lowestFluxHz = 40.0;
-    // An onset is a peak of the flux, the largest within peakSeconds either
-    // side (onsets closer than that are one onset), that stands above the
-    // mean within meanSeconds either side by peakShare of the largest flux
-    // within nearbySeconds either side (a soft passage keeps its onsets
-    // after a loud one), that largest at least floorShare of the
-    // recording's largest (no onsets in the noise of a pause).
-    double peakSeconds = 0.06;
-    double meanSeconds = 0.2;
-    float peakShare = 0.15f;
-    double nearbySeconds = 3.0;
-    float floorShare = 0.05f;
 };
 
 // How much a spectrum rose against the one before it: the sum over the
@@ -47,9 +36,3 @@ private:
     std::vector<float> compressed_; // of this frame
     bool primed_ = false;
 };
-
-// Onsets, in (fractional) steps of stepSeconds, ascending, from the flux of
-// every step: peaks of the flux that stand out of their surroundings. The
-// recording's start is none of them (what sounds from the start begins
-// there anyway), nor is a peak within peakSeconds of it.
-std::vector<double> onsetCandidates(const std::vector<float>& flux, double stepSeconds, const OnsetSettings& settings = {});

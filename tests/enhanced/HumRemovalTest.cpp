@@ -15,7 +15,9 @@ TrackedNote note(int key, double onsetStep, std::uint32_t lastStep) {
 
 // Over 500 steps of 20 ms: keys at 50 or 60 Hz or their harmonics that
 // sound from the first moment to the last are hum; the same keys with an
-// onset or an end of their own, and other keys end to end, are notes.
+// onset or an end of their own, and other keys end to end, are notes,
+// unless the pitch of the key is found throughout: then a note of it that
+// begins with the recording is the hum's start.
 TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
     std::vector<TrackedNote> notes = {
         note(31, 1, 498),  // G1, 49 Hz: 50 Hz hum
@@ -26,11 +28,20 @@ TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
         note(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
         note(69, 0, 499),   // A4 held throughout
     };
-    removeHum(notes, 500, 0.02);
+    KeyMatrix<float> strengths(40, 500); // keys 30 to 69
+    const std::vector<TrackedNote> all = notes;
+    removeHum(notes, strengths, 30, 0.02);
     std::vector<int> kept;
     for (const TrackedNote& n : notes) kept.push_back(n.key);
     EXPECT_EQ(kept, (std::vector<int>{31, 31, 45, 69}));
     EXPECT_EQ(notes[0].onsetStep, 100);
+
+    for (std::uint32_t step = 0; step < 460; ++step) strengths.at(step, 1) = 1.0f; // G1 found in 92 % of the steps
+    notes = all;
+    removeHum(notes, strengths, 30, 0.02);
+    kept.clear();
+    for (const TrackedNote& n : notes) kept.push_back(n.key);
+    EXPECT_EQ(kept, (std::vector<int>{31, 45, 69}));
 }
 
 } // namespace

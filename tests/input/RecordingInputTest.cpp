@@ -84,6 +84,9 @@ std::vector<KeyOnset> notesOf(const std::string& path, const InputRequest& reque
         request.fullPrecision ? transcribe(recording.signal, settings) : transcribe(recording.wave, settings);
     std::vector<KeyOnset> notes;
     for (const TranscribedNote& note : transcription.notes) notes.push_back({note.key, note.startSeconds});
+    // By key: the notes of a chord may begin a few milliseconds apart, in
+    // either order.
+    std::stable_sort(notes.begin(), notes.end(), [](const KeyOnset& a, const KeyOnset& b) { return a.key < b.key; });
     return notes;
 }
 

@@ -1,0 +1,130 @@
+#include "enhanced/NoteActivation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "enhanced/NoteActivationModel.h"
+#include "enhanced/SlidingMaximum.h"
+
+namespace {
+
+// tanh to within a few units in the last place of a float, without a call:
+// a rational function of odd and even polynomials, exact to float
+// precision where tanh is not yet +-1 (beyond that, +-1).
+float fastTanh(float x) {
+    const float clamped = std::clamp(x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = clamped * clamped;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    p = p * clamped;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return p / q;
+}
+
+// Decades over a tenth of a thousandth of the level; 0 sits at -4.
+float decades(float value, float level) {
+    return std::log10(1e-4f + value / level);
+}
+
+} // namespace
+
+ActivationFeatures::ActivationFeatures(const KeyMatrix<float>& strengths, const KeyMatrix<ShortFloat>& presences,
+                                       const std::vector<float>& flux, int lowestKey, double stepSeconds,
+                                       const ActivationSettings& settings)
+    : strengths_(strengths), presences_(presences), lowestKey_(lowestKey), consideredShare_(settings.consideredShare) {
+    const std::uint32_t steps = strengths.steps();
+    const auto nearby = static_cast<std::size_t>(std::lround(settings.levelNearbySeconds / stepSeconds));
+    std::vector<float> loudest(steps, 0.0f);
+    for (std::uint32_t step = 0; step < steps; ++step)
+        for (std::size_t key = 0; key < strengths.keys(); ++key) loudest[step] = std::max(loudest[step], strengths.at(step, key));
+    const float strongest = loudest.empty() ? 0.0f : *std::max_element(loudest.begin(), loudest.end());
+    const auto floor = static_cast<float>(strongest * std::pow(10.0, settings.levelFloorDecibels / 20.0));
+    level_ = enhanced::nearbyMaxima(loudest, nearby);
+    for (float& level : level_) level = std::max(level, floor);
+    found_.assign(steps, 0);
+    for (std::uint32_t step = 0; step < steps; ++step)
+        for (std::size_t key = 0; key < strengths.keys(); ++key)
+            found_[step] = static_cast<std::uint8_t>(found_[step] + (strengths.at(step, key) > 0.0f));
+    const std::vector<float> fluxNearby = enhanced::nearbyMaxima(flux, nearby);
+    const float largestFlux = flux.empty() ? 0.0f : *std::max_element(flux.begin(), flux.end());
+    flux_.resize(flux.size());
+    for (std::size_t step = 0; step < flux.size(); ++step) {
+        const float reference = std::max(fluxNearby[step], 0.05f * largestFlux);
+        flux_[step] = reference > 0.0f ? flux[step] / reference : 0.0f;
+    }
+}
+
+float ActivationFeatures::strength(std::int64_t key, std::int64_t step) const {
+    if (key < 0 || key >= static_cast<std::int64_t>(keys()) || step < 0 || step >= steps()) return 0.0f;
+    return strengths_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key));
+}
+
+float ActivationFeatures::presence(std::int64_t key, std::int64_t step) const {
+    if (key < 0 || key >= static_cast<std::int64_t>(keys()) || step < 0 || step >= steps()) return 0.0f;
+    return fromShortFloat(presences_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
+}
+
+bool ActivationFeatures::considered(std::size_t key, std::uint32_t step) const {
+    const float level = level_[step];
+    if (!(level > 0.0f)) return false;
+    if (presence(static_cast<std::int64_t>(key), step) >= consideredShare_ * level) return true;
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d)
+        if (strength(static_cast<std::int64_t>(key), std::int64_t{step} + d) > 0.0f) return true;
+    return false;
+}
+
+void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out) const {
+    const float level = level_[step] > 0.0f ? level_[step] : 1.0f;
+    const auto k = static_cast<std::int64_t>(key);
+    const auto t = static_cast<std::int64_t>(step);
+    std::size_t i = 0;
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = decades(strength(k, t + d), level);
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = decades(presence(k, t + d), level);
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) {
+        const std::int64_t at = t + d;
+        out[i++] = at < 0 || at >= static_cast<std::int64_t>(flux_.size()) ? 0.0f : flux_[static_cast<std::size_t>(at)];
+    }
+    for (int interval : {12, 19, 24}) out[i++] = decades(presence(k - interval, t), level);
+    for (int interval : {12, 19, 24}) out[i++] = decades(presence(k + interval, t), level);
+    for (int interval : {12, 19, 24}) out[i++] = decades(strength(k - interval, t), level);
+    for (int interval : {12, 19, 24}) out[i++] = decades(strength(k + interval, t), level);
+    for (int far : activationFarSteps)
+        for (int side : {-1, 1}) {
+            out[i++] = decades(strength(k, t + side * far), level);
+            out[i++] = decades(presence(k, t + side * far), level);
+        }
+    out[i++] = static_cast<float>(found_[step]);
+    out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;
+}
+
+Activation noteActivation(const float* features) {
+    using namespace activation_model;
+    float inputs[activation_model::inputs];
+    for (std::size_t i = 0; i < activation_model::inputs; ++i) inputs[i] = (features[i] - inputMean[i]) / inputSpread[i];
+    float first[hidden];
+    for (std::size_t h = 0; h < hidden; ++h) first[h] = firstBias[h];
+    for (std::size_t i = 0; i < activation_model::inputs; ++i)
+        for (std::size_t h = 0; h < hidden; ++h) first[h] += inputs[i] * firstWeights[i * hidden + h];
+    for (float& unit : first) unit = fastTanh(unit);
+    float second[hidden];
+    for (std::size_t h = 0; h < hidden; ++h) second[h] = secondBias[h];
+    for (std::size_t i = 0; i < hidden; ++i)
+        for (std::size_t h = 0; h < hidden; ++h) second[h] += first[i] * secondWeights[i * hidden + h];
+    float logits[outputs];
+    for (std::size_t o = 0; o < outputs; ++o) logits[o] = outputBias[o];
+    for (std::size_t h = 0; h < hidden; ++h) {
+        const float unit = fastTanh(second[h]);
+        for (std::size_t o = 0; o < outputs; ++o) logits[o] += unit * outputWeights[h * outputs + o];
+    }
+    const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
+    // The model's outputs are sounding, onset, offset.
+    return {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};
+}

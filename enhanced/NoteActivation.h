@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "enhanced/KeyMatrix.h"
+#include "enhanced/ShortFloat.h"
+
+// The learned note stage's view of the key tracks: for a key at a step,
+// its strength and salience a few steps either side (and further out, more
+// sparsely), the onset detection function there, the saliences and
+// strengths at the intervals where one note's partials sit on another's
+// (octave, twelfth, double octave, below and above), all against the level
+// of the music nearby, the pitches found in the step and the key's height.
+inline constexpr int activationContextSteps = 3; // either side, every step
+inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
+inline constexpr std::size_t activationFeatureCount = 43;
+
+struct ActivationSettings {
+    // The level that strengths and saliences are read against: the
+    // strongest strength within levelNearbySeconds either side, but at
+    // least levelFloorDecibels under the recording's strongest (the note
+    // tracking's levels: notes are the same at any recording level, and a
+    // soft passage after a loud one keeps them).
+    double levelNearbySeconds = 3.0;
+    double levelFloorDecibels = -40.0;
+    // A key is weighed at a step only where its salience reaches this share
+    // of the level or a pitch was found at it within the context: elsewhere
+    // no note is heard (of the steps where the training music's written
+    // notes sound, 5 % lie there), and the model is not asked.
+    float consideredShare = 0.02f;
+};
+
+class ActivationFeatures {
+public:
+    ActivationFeatures(const KeyMatrix<float>& strengths, const KeyMatrix<ShortFloat>& presences,
+                       const std::vector<float>& flux, int lowestKey, double stepSeconds,
+                       const ActivationSettings& settings = {});
+
+    std::size_t keys() const { return strengths_.keys(); }
+    std::uint32_t steps() const { return strengths_.steps(); }
+    bool considered(std::size_t key, std::uint32_t step) const;
+    // The activationFeatureCount features of key (from the lowest, 0) at step.
+    void of(std::size_t key, std::uint32_t step, float* out) const;
+
+private:
+    float strength(std::int64_t key, std::int64_t step) const;
+    float presence(std::int64_t key, std::int64_t step) const;
+
+    const KeyMatrix<float>& strengths_;
+    const KeyMatrix<ShortFloat>& presences_;
+    int lowestKey_;
+    std::vector<float> level_; // per step
+    std::vector<float> flux_;  // against the largest nearby, per step
+    std::vector<std::uint8_t> found_; // pitches found, per step
+    float consideredShare_;
+};
+
+// How likely a note of the key begins at the step, sounds there, and ends there.
+struct Activation {
+    float onset = 0.0f;
+    float sounding = 0.0f;
+    float offset = 0.0f;
+};
+Activation noteActivation(const float* features);

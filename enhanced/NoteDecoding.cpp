@@ -1,0 +1,132 @@
+#include "enhanced/NoteDecoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "analysis/WorkSplit.h"
+
+namespace {
+
+// Where the peak at step lies between its neighbours (a parabola through
+// the three values), in steps.
+double peakOffset(float before, float at, float after) {
+    const float curvature = before - 2.0f * at + after;
+    if (curvature >= 0.0f) return 0.0;
+    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+// Whether step holds the largest of values within reach either side, and
+// at least threshold.
+bool isPeak(const std::vector<float>& values, std::int64_t step, int reach, float threshold) {
+    const auto count = static_cast<std::int64_t>(values.size());
+    const float value = values[static_cast<std::size_t>(step)];
+    if (value < threshold) return false;
+    for (std::int64_t d = -reach; d <= reach; ++d) {
+        const std::int64_t other = step + d;
+        if (d == 0 || other < 0 || other >= count) continue;
+        // Ties: the first of equal values is the peak.
+        const float v = values[static_cast<std::size_t>(other)];
+        if (d < 0 ? v >= value : v > value) return false;
+    }
+    return true;
+}
+
+bool isOnsetPeak(const std::vector<float>& onset, const std::vector<float>& sounding, std::int64_t step,
+                 const DecodingSettings& settings) {
+    if (!isPeak(onset, step, settings.peakSteps, settings.onsetThreshold)) return false;
+    const auto count = static_cast<std::int64_t>(onset.size());
+    float sounds = 0.0f;
+    for (std::int64_t d = 0; d <= settings.soundingSteps && step + d < count; ++d)
+        sounds = std::max(sounds, sounding[static_cast<std::size_t>(step + d)]);
+    return sounds >= settings.soundingThreshold;
+}
+
+} // namespace
+
+std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, double stepSeconds,
+                                   const DecodingSettings& settings) {
+    const std::vector<float>& onset = activations.onset;
+    const std::vector<float>& sounding = activations.sounding;
+    std::vector<TrackedNote> notes;
+    const auto count = static_cast<std::int64_t>(onset.size());
+    const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
+    const auto releaseSteps = std::lround(settings.releaseSeconds / stepSeconds);
+    bool inNote = false;
+    TrackedNote note;
+    int gap = 0;
+    std::int64_t letGo = -1; // where the key seems let go, until the sound fades or goes on
+    // Ends the note: where it was let go, if it faded since.
+    const auto end = [&] {
+        if (letGo >= 0) note.lastStep = static_cast<std::uint32_t>(std::max<std::int64_t>(note.firstStep, letGo - 1));
+        if (note.lastStep + 1 - note.firstStep >= shortest) notes.push_back(note);
+        inNote = false;
+        letGo = -1;
+    };
+    for (std::int64_t step = 0; step < count; ++step) {
+        const auto at = static_cast<std::size_t>(step);
+        if (isOnsetPeak(onset, sounding, step, settings) && (!inNote || onset[at] >= settings.restrikeThreshold)) {
+            if (inNote) end();
+            const float before = step > 0 ? onset[at - 1] : 0.0f;
+            const float after = step + 1 < count ? onset[at + 1] : 0.0f;
+            note = TrackedNote{key, std::max(0.0, static_cast<double>(step) + peakOffset(before, onset[at], after)),
+                               static_cast<std::uint32_t>(step), static_cast<std::uint32_t>(step), 0.0f};
+            inNote = true;
+            gap = 0;
+            continue;
+        }
+        if (!inNote) continue;
+        // A release the sound does not follow (a steady tone, hum) was none.
+        if (letGo >= 0 && step > letGo + releaseSteps) letGo = -1;
+        if (letGo < 0 && note.lastStep + 1 >= note.firstStep + shortest &&
+            isPeak(activations.offset, step, settings.peakSteps, settings.offsetThreshold))
+            letGo = step;
+        if (sounding[at] >= settings.holdThreshold) {
+            note.lastStep = static_cast<std::uint32_t>(step);
+            gap = 0;
+        } else if (++gap > settings.bridgedSteps) {
+            end();
+        }
+    }
+    if (inNote) end();
+    return notes;
+}
+
+std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<float>& strengths,
+                                     int lowestKey, double stepSeconds, const DecodingSettings& settings) {
+    std::vector<TrackedNote> notes;
+    std::mutex joining;
+    const std::uint32_t steps = features.steps();
+    forEachShare(static_cast<std::uint32_t>(features.keys()), 1, [&](std::uint32_t first, std::uint32_t last) {
+        KeyActivations activations{std::vector<float>(steps), std::vector<float>(steps), std::vector<float>(steps)};
+        float row[activationFeatureCount];
+        std::vector<TrackedNote> found;
+        for (std::uint32_t key = first; key < last; ++key) {
+            for (std::uint32_t step = 0; step < steps; ++step) {
+                Activation activation;
+                if (features.considered(key, step)) {
+                    features.of(key, step, row);
+                    activation = noteActivation(row);
+                }
+                activations.onset[step] = activation.onset;
+                activations.sounding[step] = activation.sounding;
+                activations.offset[step] = activation.offset;
+            }
+            for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
+                int foundSteps = 0;
+                for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {
+                    note.peak = std::max(note.peak, strengths.at(step, key));
+                    foundSteps += strengths.at(step, key) > 0.0f;
+                }
+                if (foundSteps >= settings.foundSteps) found.push_back(note);
+            }
+        }
+        const std::lock_guard lock(joining);
+        notes.insert(notes.end(), found.begin(), found.end());
+    });
+    // The same order however the keys were shared out.
+    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
+    });
+    return notes;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "enhanced/KeyMatrix.h"
+#include "enhanced/NoteActivation.h"
+#include "enhanced/TrackedNote.h"
+
+// How the activations become notes: peak picking and thresholds with
+// hysteresis, per key. The values were chosen on the tuning set of
+// bench/note_figures.py (60 renders; note F1 / with ends):
+struct DecodingSettings {
+    // A note begins at a peak of the onset probability (the largest within
+    // peakSteps either side, as onsets 50 ms apart are one) of at least
+    // onsetThreshold where the sounding probability reaches
+    // soundingThreshold within soundingSteps after it. The model's onsets
+    // are sharp but shy (at 0.5 it finds 29 % of its validation onsets to
+    // the step): 0.5 gave 0.59, 0.2 0.72, 0.1 0.78; 0.05 lost 0.005. The
+    // sound of a slow attack comes a few steps after its onset: 2 steps
+    // gave 0.774, 5 gave 0.782.
+    float onsetThreshold = 0.1f;
+    int peakSteps = 2;
+    float soundingThreshold = 0.3f;
+    int soundingSteps = 5;
+    // While a note of the key sounds, a new one begins only at an onset of
+    // at least this probability: a flute's vibrato and a bow's change give
+    // weak onsets inside a note (the corpus's slow flute melody: 73 notes
+    // for 18 without it; corpus mean 0.73 against 0.78 with 0.3 to 0.7).
+    float restrikeThreshold = 0.5f;
+    // It lasts while the sounding probability stays at least holdThreshold
+    // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
+    // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no
+    // more notes and worse ends.
+    float holdThreshold = 0.3f;
+    int bridgedSteps = 2;
+    // It ends early at a peak of the offset probability of at least
+    // offsetThreshold where the sound fades within releaseSeconds after it
+    // (the ring of a room or a string after the key is let go; a steady
+    // tone such as hum goes on, and was not let go): without it the ends
+    // scored 0.542, with 0.3 0.563, with 0.15 0.588.
+    float offsetThreshold = 0.15f;
+    double releaseSeconds = 0.3;
+    // Notes shorter than this are dropped, and so are notes in fewer of
+    // whose steps than foundSteps the estimator found a pitch of the key:
+    // in noise and dithered silence, the rare pitch that passes its noise
+    // gate is all the music there is, and would set the level (white noise
+    // gave 50 notes; with the rule none, and 0.750 rose to 0.756).
+    double shortestSeconds = 0.06;
+    int foundSteps = 3;
+};
+
+// The notes of every key from its activations, on all cores; each note's
+// peak is its key's largest strength while it sounds.
+std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<float>& strengths,
+                                     int lowestKey, double stepSeconds, const DecodingSettings& settings = {});
+
+// The notes of one key from its probabilities per step (peaks left 0).
+struct KeyActivations {
+    std::vector<float> onset;
+    std::vector<float> sounding;
+    std::vector<float> offset;
+};
+std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, double stepSeconds,
+                                   const DecodingSettings& settings = {});

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Trains the note activation and writes it as C++.
+
+The activation: for a key at an analysis step, how likely a note of it
+sounds there, begins there and ends there, from activationFeatureCount
+features (enhanced/NoteActivation.cpp). A small network - inputs
+standardised, two layers of tanh units, three logistic outputs - trained with
+numpy by minibatch Adam on weighted cross-entropy. The music is split by its
+seed, one in seven (in every rendering) to the validation part. Writes enhanced/NoteActivationModel.h (the
+weights) and tests/enhanced/NoteActivationGolden.h (the model's outputs on
+fixed inputs, which the C++ inference must give).
+
+    train/note_activation.py ROWS.npz [ROWS.npz ...] [--hidden 32] [--seed 1] [--epochs 12]
+"""
+import argparse
+import os
+import subprocess
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Onsets and ends are rare (1 % of the rows each); onsets are what the score counts most.
+LOSS_WEIGHTS = np.array([1.0, 4.0, 2.0])  # sounding, onset, offset
+
+
+def forward(params, x):
+    w1, b1, w2, b2, w3, b3 = params
+    h1 = np.tanh(x @ w1 + b1)
+    h2 = np.tanh(h1 @ w2 + b2)
+    return h1, h2, 1.0 / (1.0 + np.exp(-(h2 @ w3 + b3)))
+
+
+def gradients(params, x, targets, weights):
+    """Gradients of the weighted cross-entropy of both outputs, and the loss."""
+    h1, h2, p = forward(params, x)
+    scale = LOSS_WEIGHTS
+    d = (p - targets) * weights[:, None] * scale / weights.sum()
+    dh2 = (d @ params[4].T) * (1 - h2 * h2)
+    dh1 = (dh2 @ params[2].T) * (1 - h1 * h1)
+    eps = 1e-7
+    loss = -np.sum(weights[:, None] * scale * (targets * np.log(p + eps) + (1 - targets) * np.log(1 - p + eps))) / weights.sum()
+    return [x.T @ dh1, dh1.sum(0), h1.T @ dh2, dh2.sum(0), h2.T @ d, d.sum(0)], loss
+
+
+def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003):
+    rng = np.random.default_rng(seed)
+    n = x.shape[1]
+    params = [rng.normal(0, 1 / np.sqrt(n), (n, hidden)), np.zeros(hidden),
+              rng.normal(0, 1 / np.sqrt(hidden), (hidden, hidden)), np.zeros(hidden),
+              rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
+    moments = [np.zeros_like(p) for p in params]
+    squares = [np.zeros_like(p) for p in params]
+    t = 0
+    for epoch in range(epochs):
+        order = rng.permutation(len(x))
+        total = 0.0
+        for first in range(0, len(x), batch):
+            chosen = order[first:first + batch]
+            grads, loss = gradients(params, x[chosen], targets[chosen], weights[chosen])
+            total += loss * len(chosen)
+            t += 1
+            for i, g in enumerate(grads):
+                moments[i] = 0.9 * moments[i] + 0.1 * g
+                squares[i] = 0.999 * squares[i] + 0.001 * g * g
+                params[i] -= rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
+        print(f"epoch {epoch + 1}: loss {total / len(x):.4f}", flush=True)
+    return params
+
+
+def figures_of(params, x, targets, weights):
+    """Weighted accuracy of the sounding output, and the onset output's
+    precision and recall at 0.5 against onsets within 10 ms."""
+    _, _, p = forward(params, x)
+    sounding = np.sum(weights * ((p[:, 0] >= 0.5) == (targets[:, 0] > 0.5))) / weights.sum()
+    onset, said = targets[:, 1] >= 0.66, p[:, 1] >= 0.5
+    precision = np.sum(onset & said) / max(1, said.sum())
+    recall = np.sum(onset & said) / max(1, onset.sum())
+    end, said = targets[:, 2] >= 0.66, p[:, 2] >= 0.5
+    end_precision = np.sum(end & said) / max(1, said.sum())
+    end_recall = np.sum(end & said) / max(1, end.sum())
+    return (f"sounding right {sounding:.3f}; at 0.5, onsets precision {precision:.3f}, recall {recall:.3f}; "
+            f"ends precision {end_precision:.3f}, recall {end_recall:.3f}")
+
+
+def c_float(value):
+    text = f"{value:.9g}"
+    return text + ("f" if any(c in text for c in ".en") else ".0f")
+
+
+def c_array(values):
+    return ", ".join(c_float(v) for v in np.asarray(values, dtype=np.float32).ravel())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("rows", nargs="+")
+    parser.add_argument("--hidden", type=int, default=32)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--epochs", type=int, default=12)
+    args = parser.parse_args()
+    rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
+    seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
+    x = rows[:, 7:].astype(np.float64)
+    valid = seed % 7 == 3
+    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
+    z = (x - mean) / spread
+    params = train(z[~valid], targets[~valid], weights[~valid], args.hidden, args.seed, args.epochs)
+    figures = []
+    for part, chosen in (("training", ~valid), ("validation", valid)):
+        figures.append(f"{part}: {chosen.sum()} rows; " + figures_of(params, z[chosen], targets[chosen], weights[chosen]))
+        print(figures[-1])
+    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    hidden, count = args.hidden, x.shape[1]
+    with open(os.path.join(HERE, "..", "enhanced", "NoteActivationModel.h"), "w") as out:
+        out.write(f"""#pragma once
+
+#include <cstddef>
+
+// The note activation's weights, written by train/note_activation.py
+// (commit {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units a layer)
+// from train/note_data.py's rows; do not edit. Inputs are standardised by
+// inputMean and inputSpread, then first = tanh(inputs x firstWeights +
+// firstBias), second = tanh(first x secondWeights + secondBias) (weights
+// input-major), and the sounding, onset and offset probabilities are
+// logistic(second x outputWeights + outputBias), in that order.
+""")
+        for figure in figures:
+            out.write(f"// {figure}\n")
+        out.write(f"""namespace activation_model {{
+inline constexpr std::size_t inputs = {count};
+inline constexpr std::size_t hidden = {hidden};
+inline constexpr std::size_t outputs = 3;
+inline constexpr float inputMean[inputs] = {{{c_array(mean)}}};
+inline constexpr float inputSpread[inputs] = {{{c_array(spread)}}};
+inline constexpr float firstWeights[inputs * hidden] = {{{c_array(params[0])}}};
+inline constexpr float firstBias[hidden] = {{{c_array(params[1])}}};
+inline constexpr float secondWeights[hidden * hidden] = {{{c_array(params[2])}}};
+inline constexpr float secondBias[hidden] = {{{c_array(params[3])}}};
+inline constexpr float outputWeights[hidden * outputs] = {{{c_array(params[4])}}};
+inline constexpr float outputBias[outputs] = {{{c_array(params[5])}}};
+}} // namespace activation_model
+""")
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    _, _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
+    with open(os.path.join(HERE, "..", "tests", "enhanced", "NoteActivationGolden.h"), "w") as out:
+        out.write(f"""#pragma once
+
+// Inputs of the note activation and the probabilities (sounding, onset, offset)
+// train/note_activation.py computed for them (in double precision) with the
+// weights it wrote.
+inline constexpr float goldenActivationInputs[][{count}] = {{
+""")
+        for row in golden:
+            out.write(f"    {{{c_array(row)}}},\n")
+        out.write("};\ninline constexpr double goldenActivations[][3] = {\n")
+        for p in expected:
+            out.write(f"    {{{p[0]:.9g}, {p[1]:.9g}, {p[2]:.9g}}},\n")
+        out.write("};\n")
+
+
+if __name__ == "__main__":
+    main()
