@@ -110,6 +110,8 @@ def main():
         figures.append(f"{part}: {chosen.sum()} rows; " + figures_of(params, z[chosen], targets[chosen], weights[chosen]))
         print(figures[-1])
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    if subprocess.run(["git", "-C", HERE, "status", "--porcelain", "."], capture_output=True, text=True).stdout.strip():
+        commit += " with uncommitted changes to train/"
     hidden, count = args.hidden, x.shape[1]
     with open(os.path.join(HERE, "..", "enhanced", "NoteActivationModel.h"), "w") as out:
         out.write(f"""#pragma once
