@@ -36,16 +36,36 @@ int velocityOf(float peak, float strongest) {
     return std::clamp(static_cast<int>(std::lround(1 + 126 * share)), 1, 127);
 }
 
-// The map takes the strengths over (they are not needed after the notes,
-// which left them smoothed along each key).
-StrengthMap strengthMap(KeyMatrix<float>&& strengths, int lowestKey, double stepSeconds, float strongest) {
+// Whether a key lies in the range asked for (within a quarter tone).
+bool keyInRange(int key, const TranscriptionSettings& settings) {
+    const double frequency = keyFrequency(key);
+    const double quarterTone = std::pow(2.0, 1.0 / 24.0);
+    return frequency * quarterTone >= settings.minFrequency && frequency <= settings.maxFrequency * quarterTone;
+}
+
+// The map takes the strengths over (they are not needed after the notes)
+// and keeps the keys of the range asked for.
+StrengthMap strengthMap(KeyMatrix<float>&& strengths, int lowestKey, double stepSeconds, float strongest,
+                        const TranscriptionSettings& settings) {
     StrengthMap map;
-    for (std::size_t k = 0; k < strengths.keys(); ++k)
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < strengths.keys(); ++k) {
+        if (!keyInRange(lowestKey + static_cast<int>(k), settings)) continue;
+        kept.push_back(k);
         map.frequencies.push_back(keyFrequency(lowestKey + static_cast<int>(k)));
+    }
     map.stepSeconds = stepSeconds;
     map.columns = strengths.steps();
-    for (float& value : strengths.values()) value = strongest > 0 ? value / strongest : 0.0f;
-    map.values = std::move(strengths.values());
+    std::vector<float>& values = strengths.values();
+    // In place: a step's kept keys move to the front of where its keys were.
+    std::size_t next = 0;
+    for (std::uint32_t step = 0; step < strengths.steps(); ++step)
+        for (std::size_t k : kept) {
+            const float value = strengths.at(step, k);
+            values[next++] = strongest > 0 ? value / strongest : 0.0f;
+        }
+    values.resize(next);
+    map.values = std::move(values);
     return map;
 }
 
@@ -84,7 +104,13 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     transcription.seconds = recording.sampleRate == 0 ? 0.0 : sampleCount / rate;
     transcription.loudestSample = recording.loudestSample;
 
-    const PitchCandidates candidates = pitchCandidates(settings.minFrequency, settings.maxFrequency, settings.tonesPerOctave);
+    // The note model was trained hearing the piano's whole range: it tells a
+    // note from another's partial by the keys an octave or two around it. A
+    // narrower range asked for bounds the notes reported.
+    const FrequencyRange heard = defaultRange(AnalysisMethod::enhanced);
+    const PitchCandidates candidates = pitchCandidates(std::min(settings.minFrequency, heard.lowestHz),
+                                                       std::max(settings.maxFrequency, heard.highestHz),
+                                                       settings.tonesPerOctave);
     const CompactSignal& signal = recording.signal;
     const double analysedRate = signal.sampleRate;
     const std::uint32_t hop = enhanced::hopSamples(analysedRate);
@@ -98,6 +124,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const ActivationFeatures features(tracks.strengths, tracks.presences, tracks.flux, candidates.lowestKey, stepSeconds);
     std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);
     removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
+    std::erase_if(notes, [&](const TrackedNote& note) { return !keyInRange(note.key, settings); });
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
     });
@@ -117,7 +144,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     }
     placeOnBeats(transcription, tracks.flux, stepSeconds, settings);
     endBeforeRestrikes(transcription.notes);
-    transcription.strength = strengthMap(std::move(tracks.strengths), candidates.lowestKey, stepSeconds, strongest);
+    transcription.strength = strengthMap(std::move(tracks.strengths), candidates.lowestKey, stepSeconds, strongest, settings);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0
                                        ? text::pick("nahravka je ticha", N_("the recording is silent"))

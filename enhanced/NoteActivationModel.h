@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The note activation's weights, written by train/note_activation.py
-// (commit e80d3fb, seed 1, 12 epochs, 32 hidden units a layer)
+// (commit 06b13cd, seed 1, 12 epochs, 32 hidden units a layer)
 // from train/note_data.py's rows; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then first = tanh(inputs x firstWeights +
 // firstBias), second = tanh(first x secondWeights + secondBias) (weights
