@@ -18,6 +18,8 @@ import subprocess
 
 import numpy as np
 
+from voice_verdict import c_array, c_float
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Onsets and ends are rare (1 % of the rows each); onsets are what the score counts most.
 LOSS_WEIGHTS = np.array([1.0, 4.0, 2.0])  # sounding, onset, offset
@@ -80,15 +82,6 @@ def figures_of(params, x, targets, weights):
     end_recall = np.sum(end & said) / max(1, end.sum())
     return (f"sounding right {sounding:.3f}; at 0.5, onsets precision {precision:.3f}, recall {recall:.3f}; "
             f"ends precision {end_precision:.3f}, recall {end_recall:.3f}")
-
-
-def c_float(value):
-    text = f"{value:.9g}"
-    return text + ("f" if any(c in text for c in ".en") else ".0f")
-
-
-def c_array(values):
-    return ", ".join(c_float(v) for v in np.asarray(values, dtype=np.float32).ravel())
 
 
 def main():
