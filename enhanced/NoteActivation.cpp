@@ -5,29 +5,9 @@
 
 #include "enhanced/NoteActivationModel.h"
 #include "enhanced/SlidingMaximum.h"
+#include "enhanced/VectorKernels.h"
 
 namespace {
-
-// tanh to within a few units in the last place of a float, without a call:
-// a rational function of odd and even polynomials, exact to float
-// precision where tanh is not yet +-1 (beyond that, +-1).
-float fastTanh(float x) {
-    const float clamped = std::clamp(x, -7.90531110763549805f, 7.90531110763549805f);
-    const float x2 = clamped * clamped;
-    float p = -2.76076847742355e-16f;
-    p = p * x2 + 2.00018790482477e-13f;
-    p = p * x2 + -8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    p = p * clamped;
-    float q = 1.19825839466702e-06f;
-    q = q * x2 + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
-    return p / q;
-}
 
 // Decades over a tenth of a thousandth of the level; 0 sits at -4.
 float decades(float value, float level) {
@@ -107,23 +87,17 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out) con
 
 Activation noteActivation(const float* features) {
     using namespace activation_model;
+    static_assert(hidden % enhanced::vectorPadding == 0);
     float inputs[activation_model::inputs];
     for (std::size_t i = 0; i < activation_model::inputs; ++i) inputs[i] = (features[i] - inputMean[i]) / inputSpread[i];
     float first[hidden];
-    for (std::size_t h = 0; h < hidden; ++h) first[h] = firstBias[h];
-    for (std::size_t i = 0; i < activation_model::inputs; ++i)
-        for (std::size_t h = 0; h < hidden; ++h) first[h] += inputs[i] * firstWeights[i * hidden + h];
-    for (float& unit : first) unit = fastTanh(unit);
+    enhanced::tanhLayer(inputs, activation_model::inputs, firstWeights, firstBias, hidden, first);
     float second[hidden];
-    for (std::size_t h = 0; h < hidden; ++h) second[h] = secondBias[h];
-    for (std::size_t i = 0; i < hidden; ++i)
-        for (std::size_t h = 0; h < hidden; ++h) second[h] += first[i] * secondWeights[i * hidden + h];
+    enhanced::tanhLayer(first, hidden, secondWeights, secondBias, hidden, second);
     float logits[outputs];
     for (std::size_t o = 0; o < outputs; ++o) logits[o] = outputBias[o];
-    for (std::size_t h = 0; h < hidden; ++h) {
-        const float unit = fastTanh(second[h]);
-        for (std::size_t o = 0; o < outputs; ++o) logits[o] += unit * outputWeights[h * outputs + o];
-    }
+    for (std::size_t h = 0; h < hidden; ++h)
+        for (std::size_t o = 0; o < outputs; ++o) logits[o] += second[h] * outputWeights[h * outputs + o];
     const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
     // The model's outputs are sounding, onset, offset.
     return {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};

@@ -80,6 +80,39 @@ void CompressedLog(const float* in, float scale, float* out, std::size_t count) 
     }
 }
 
+// tanh to within a few units in the last place of a float: a rational
+// function of odd and even polynomials, clamped where tanh is +-1 in floats.
+template <class D, class V>
+V TanhOf(D d, V x) {
+    const auto clamped = hn::Min(hn::Max(x, hn::Set(d, -7.90531110763549805f)), hn::Set(d, 7.90531110763549805f));
+    const auto x2 = hn::Mul(clamped, clamped);
+    auto p = hn::Set(d, -2.76076847742355e-16f);
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, 2.00018790482477e-13f));
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, -8.60467152213735e-11f));
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, 5.12229709037114e-08f));
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, 1.48572235717979e-05f));
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, 6.37261928875436e-04f));
+    p = hn::Add(hn::Mul(p, x2), hn::Set(d, 4.89352455891786e-03f));
+    p = hn::Mul(p, clamped);
+    auto q = hn::Set(d, 1.19825839466702e-06f);
+    q = hn::Add(hn::Mul(q, x2), hn::Set(d, 1.18534705686654e-04f));
+    q = hn::Add(hn::Mul(q, x2), hn::Set(d, 2.26843463243900e-03f));
+    q = hn::Add(hn::Mul(q, x2), hn::Set(d, 4.89352518554385e-03f));
+    return hn::Div(p, q);
+}
+
+void TanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
+               float* out) {
+    const hn::ScalableTag<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t h = 0; h < units; h += lanes) {
+        auto sum = hn::LoadU(d, bias + h);
+        for (std::size_t i = 0; i < inputCount; ++i)
+            sum = hn::Add(sum, hn::Mul(hn::Set(d, inputs[i]), hn::LoadU(d, weights + i * units + h)));
+        hn::StoreU(TanhOf(d, sum), d, out + h);
+    }
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace enhanced
 HWY_AFTER_NAMESPACE();
@@ -91,6 +124,12 @@ HWY_EXPORT(FilterAndKeep);
 HWY_EXPORT(TwoDots);
 HWY_EXPORT(PairwiseMax);
 HWY_EXPORT(CompressedLog);
+HWY_EXPORT(TanhLayer);
+
+void tanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
+               float* out) {
+    HWY_DYNAMIC_DISPATCH(TanhLayer)(inputs, inputCount, weights, bias, units, out);
+}
 
 void pairwiseMax(const float* a, const float* b, float* out, std::size_t count) {
     HWY_DYNAMIC_DISPATCH(PairwiseMax)(a, b, out, count);

@@ -10,7 +10,7 @@ seed, one in seven (in every rendering) to the validation part. Writes enhanced/
 weights) and tests/enhanced/NoteActivationGolden.h (the model's outputs on
 fixed inputs, which the C++ inference must give).
 
-    train/note_activation.py ROWS.npz [ROWS.npz ...] [--hidden 32] [--seed 1] [--epochs 12]
+    train/note_activation.py ROWS.npz [ROWS.npz ...] [--hidden 48] [--seed 1] [--epochs 16]
 """
 import argparse
 import os
@@ -87,9 +87,9 @@ def figures_of(params, x, targets, weights):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("rows", nargs="+")
-    parser.add_argument("--hidden", type=int, default=32)
+    parser.add_argument("--hidden", type=int, default=48)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--epochs", type=int, default=12)
+    parser.add_argument("--epochs", type=int, default=16)
     args = parser.parse_args()
     rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
     seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
