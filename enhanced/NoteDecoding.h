@@ -9,7 +9,8 @@
 
 // How the activations become notes: peak picking and thresholds with
 // hysteresis, per key. The values were chosen on the tuning set of
-// bench/note_figures.py (60 renders; note F1 / with ends):
+// bench/note_figures.py (60 renders; note F1 / with ends), with the first
+// models of this kind (the shipped one: 0.789 / 0.583):
 struct DecodingSettings {
     // A note begins at a peak of the onset probability (the largest within
     // peakSteps either side, as onsets 50 ms apart are one) of at least
