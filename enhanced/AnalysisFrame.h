@@ -46,10 +46,5 @@ inline double highestPartial(double sampleRate) {
 // The intervals (semitones) above a note where its strongest partials sit:
 // the octave, the twelfth and the double octave.
 constexpr int lowPartialIntervals[] = {12, 19, 24};
-constexpr bool isLowPartialInterval(int semitones) {
-    for (int interval : lowPartialIntervals)
-        if (semitones == interval) return true;
-    return false;
-}
 
 } // namespace enhanced

@@ -19,8 +19,8 @@ struct HumSettings {
     // A#1 and B1, so the key found may be either.
     double toleranceCents = 60.0;
     // Hum starts with the recording and ends with it: the note begins and
-    // ends within this of the two ends (the spectrum's window and the
-    // smoothing blur them by about 0.2 s).
+    // ends within this of the two ends (the spectrum's window blurs them by
+    // about 0.2 s).
     double edgeSeconds = 0.3;
     // A key whose pitch is found in at least this share of the steps is
     // steady: a note of it that begins with the recording is the hum's

@@ -18,7 +18,6 @@ public:
 
     std::size_t keys() const { return keys_; }
     std::uint32_t steps() const { return steps_; }
-    bool empty() const { return values_.empty(); }
 
     Value& at(std::uint32_t step, std::size_t key) { return values_[std::size_t{step} * keys_ + key]; }
     const Value& at(std::uint32_t step, std::size_t key) const { return values_[std::size_t{step} * keys_ + key]; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/NoteActivationModel.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/VectorKernels.h"
@@ -23,16 +24,16 @@ ActivationFeatures::ActivationFeatures(const KeyMatrix<float>& strengths, const 
     const std::uint32_t steps = strengths.steps();
     const auto nearby = static_cast<std::size_t>(std::lround(settings.levelNearbySeconds / stepSeconds));
     std::vector<float> loudest(steps, 0.0f);
+    found_.assign(steps, 0);
     for (std::uint32_t step = 0; step < steps; ++step)
-        for (std::size_t key = 0; key < strengths.keys(); ++key) loudest[step] = std::max(loudest[step], strengths.at(step, key));
+        for (std::size_t key = 0; key < strengths.keys(); ++key) {
+            loudest[step] = std::max(loudest[step], strengths.at(step, key));
+            found_[step] = static_cast<std::uint8_t>(found_[step] + (strengths.at(step, key) > 0.0f));
+        }
     const float strongest = loudest.empty() ? 0.0f : *std::max_element(loudest.begin(), loudest.end());
     const auto floor = static_cast<float>(strongest * std::pow(10.0, settings.levelFloorDecibels / 20.0));
     level_ = enhanced::nearbyMaxima(loudest, nearby);
     for (float& level : level_) level = std::max(level, floor);
-    found_.assign(steps, 0);
-    for (std::uint32_t step = 0; step < steps; ++step)
-        for (std::size_t key = 0; key < strengths.keys(); ++key)
-            found_[step] = static_cast<std::uint8_t>(found_[step] + (strengths.at(step, key) > 0.0f));
     const std::vector<float> fluxNearby = enhanced::nearbyMaxima(flux, nearby);
     const float largestFlux = flux.empty() ? 0.0f : *std::max_element(flux.begin(), flux.end());
     flux_.resize(flux.size());
@@ -72,10 +73,10 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out) con
         const std::int64_t at = t + d;
         out[i++] = at < 0 || at >= static_cast<std::int64_t>(flux_.size()) ? 0.0f : flux_[static_cast<std::size_t>(at)];
     }
-    for (int interval : {12, 19, 24}) out[i++] = decades(presence(k - interval, t), level);
-    for (int interval : {12, 19, 24}) out[i++] = decades(presence(k + interval, t), level);
-    for (int interval : {12, 19, 24}) out[i++] = decades(strength(k - interval, t), level);
-    for (int interval : {12, 19, 24}) out[i++] = decades(strength(k + interval, t), level);
+    for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k - interval, t), level);
+    for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k + interval, t), level);
+    for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(strength(k - interval, t), level);
+    for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(strength(k + interval, t), level);
     for (int far : activationFarSteps)
         for (int side : {-1, 1}) {
             out[i++] = decades(strength(k, t + side * far), level);

@@ -19,9 +19,3 @@ inline ShortFloat toShortFloat(float value) {
 inline float fromShortFloat(ShortFloat value) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(value) << 16);
 }
-
-inline std::vector<ShortFloat> shortFloats(const std::vector<float>& values) {
-    std::vector<ShortFloat> shorts(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) shorts[i] = toShortFloat(values[i]);
-    return shorts;
-}
