@@ -62,13 +62,33 @@ bool ActivationFeatures::considered(std::size_t key, std::uint32_t step) const {
     return false;
 }
 
-void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out) const {
+void ActivationFeatures::move(Window& window, std::int64_t key, std::int64_t step, float level) const {
+    const auto fill = [&](int slot) {
+        const std::int64_t at = step - activationReachSteps + slot;
+        window.strengths[slot] = decades(strength(key, at), level);
+        window.presences[slot] = decades(presence(key, at), level);
+    };
+    if (window.key == key && window.step + 1 == step && window.level == level) {
+        std::copy(window.strengths + 1, window.strengths + Window::width, window.strengths);
+        std::copy(window.presences + 1, window.presences + Window::width, window.presences);
+        fill(Window::width - 1);
+    } else {
+        for (int slot = 0; slot < Window::width; ++slot) fill(slot);
+    }
+    window.key = key;
+    window.step = step;
+    window.level = level;
+}
+
+void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Window& window) const {
     const float level = level_[step] > 0.0f ? level_[step] : 1.0f;
     const auto k = static_cast<std::int64_t>(key);
     const auto t = static_cast<std::int64_t>(step);
+    move(window, k, t, level);
+    const auto near = [](const float* values, int d) { return values[activationReachSteps + d]; };
     std::size_t i = 0;
-    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = decades(strength(k, t + d), level);
-    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = decades(presence(k, t + d), level);
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = near(window.strengths, d);
+    for (int d = -activationContextSteps; d <= activationContextSteps; ++d) out[i++] = near(window.presences, d);
     for (int d = -activationContextSteps; d <= activationContextSteps; ++d) {
         const std::int64_t at = t + d;
         out[i++] = at < 0 || at >= static_cast<std::int64_t>(flux_.size()) ? 0.0f : flux_[static_cast<std::size_t>(at)];
@@ -79,8 +99,8 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out) con
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(strength(k + interval, t), level);
     for (int far : activationFarSteps)
         for (int side : {-1, 1}) {
-            out[i++] = decades(strength(k, t + side * far), level);
-            out[i++] = decades(presence(k, t + side * far), level);
+            out[i++] = near(window.strengths, side * far);
+            out[i++] = near(window.presences, side * far);
         }
     out[i++] = static_cast<float>(found_[step]);
     out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;

@@ -15,6 +15,8 @@
 // of the music nearby, the pitches found in the step and the key's height.
 inline constexpr int activationContextSteps = 3; // either side, every step
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
+inline constexpr int activationReachSteps = 8;     // the furthest of them
+static_assert(activationFarSteps[1] == activationReachSteps && activationContextSteps < activationFarSteps[0]);
 inline constexpr std::size_t activationFeatureCount = 43;
 
 struct ActivationSettings {
@@ -41,12 +43,27 @@ public:
     std::size_t keys() const { return strengths_.keys(); }
     std::uint32_t steps() const { return strengths_.steps(); }
     bool considered(std::size_t key, std::uint32_t step) const;
+
+    // The key's strengths and saliences in decades, activationReachSteps
+    // either side of the step last asked of it: a key is read step after
+    // step at the same level for long stretches, so each logarithm is
+    // taken once there rather than once for every step whose context it
+    // is in. One per worker; the values are the same as taken afresh.
+    struct Window {
+        static constexpr int width = 2 * activationReachSteps + 1;
+        std::int64_t key = -1;
+        std::int64_t step = -1;
+        float level = 0.0f;
+        float strengths[width] = {};
+        float presences[width] = {};
+    };
     // The activationFeatureCount features of key (from the lowest, 0) at step.
-    void of(std::size_t key, std::uint32_t step, float* out) const;
+    void of(std::size_t key, std::uint32_t step, float* out, Window& window) const;
 
 private:
     float strength(std::int64_t key, std::int64_t step) const;
     float presence(std::int64_t key, std::int64_t step) const;
+    void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
 
     const KeyMatrix<float>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;

@@ -100,12 +100,13 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
     forEachShare(static_cast<std::uint32_t>(features.keys()), 1, [&](std::uint32_t first, std::uint32_t last) {
         KeyActivations activations{std::vector<float>(steps), std::vector<float>(steps), std::vector<float>(steps)};
         float row[activationFeatureCount];
+        ActivationFeatures::Window window;
         std::vector<TrackedNote> found;
         for (std::uint32_t key = first; key < last; ++key) {
             for (std::uint32_t step = 0; step < steps; ++step) {
                 Activation activation;
                 if (features.considered(key, step)) {
-                    features.of(key, step, row);
+                    features.of(key, step, row, window);
                     activation = noteActivation(row);
                 }
                 activations.onset[step] = activation.onset;

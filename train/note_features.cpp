@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     const KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
     const ActivationFeatures features(tracks.strengths, tracks.presences, tracks.flux, candidates.lowestKey, stepSeconds);
     std::vector<float> row(2 + activationFeatureCount, 0.0f);
+    ActivationFeatures::Window window;
     row[0] = static_cast<float>(stepSeconds);
     std::fwrite(row.data(), sizeof(float), row.size(), stdout);
     for (std::size_t key = 0; key < features.keys(); ++key)
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
             if (!features.considered(key, step)) continue;
             row[0] = static_cast<float>(candidates.lowestKey + static_cast<int>(key));
             row[1] = static_cast<float>(step);
-            features.of(key, step, row.data() + 2);
+            features.of(key, step, row.data() + 2, window);
             std::fwrite(row.data(), sizeof(float), row.size(), stdout);
         }
     return 0;
