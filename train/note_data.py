@@ -2,7 +2,9 @@
 """Training rows of the note activation from music generated from a seed.
 
 Renders pieces of bench/note_figures.py's kinds and a few more (the piano's
-whole range, two voices, slow melodies, ringing arpeggios; seeds from 20000
+whole range, two voices, slow melodies, ringing arpeggios, chorales played
+legato as hymns, voices in parallel thirds, sixths and tenths, melodies and
+arpeggios on the guitar; seeds from 20000
 on, apart from its tuning set at 0 and its held-out set at 10000) through every
 SoundFont it finds - every other piece on another program of its family -
 dry, in a room with noise, and in a room with chorus, noise and a random
@@ -87,8 +89,37 @@ def ringing_arpeggio(rng):
     return [(k, t, max(held, 2 * beat) if k >= notes[0][0] + 12 else held, v) for k, t, held, v in notes], tempo
 
 
+def legato_chorale(rng):
+    """A chorale played as a hymn on the organ: no gap between chords, a voice that keeps its key struck again."""
+    notes, tempo = figures.chorale(rng)
+    starts = sorted({t for _, t, _, _ in notes})
+    following = dict(zip(starts, starts[1:]))
+    return [(k, t, following.get(t, t + held) - t, v) for k, t, held, v in notes], tempo
+
+
+def parallel_voices(rng):
+    """Two or three voices moving together in thirds, sixths or tenths, so that no voice doubles another at the octave."""
+    tonic = rng.randrange(48, 60)
+    keys = figures.scale_keys(tonic, tonic - 12, tonic + 31)
+    spans = rng.choice([[2], [5], [9], [2, 5], [2, 9]])  # scale steps over the lowest voice
+    beat = 60.0 / rng.uniform(60, 120)
+    gap = rng.choice([0.0, 0.05, 0.3])
+    notes, t, i = [], 0.5, len(keys) // 3
+    for _ in range(rng.randrange(10, 18)):
+        length = beat * rng.choice([0.5, 1, 1, 2])
+        i = min(max(i + rng.choice([-2, -1, 0, 1, 2]), 0), len(keys) - 1 - max(spans))
+        velocity = rng.randrange(60, 110)
+        for span in [0] + spans:
+            notes.append((keys[i + span], t, max(0.1, length - gap), velocity))
+        t += length
+    return notes, 60.0 / beat
+
+
 EXTRA_KINDS = {"range": (wide_range, ["piano"]), "two_voices": (two_voices, ["piano", "organ", "strings"]),
-               "slow": (slow_melody, ["flute", "strings", "organ"]), "ringing": (ringing_arpeggio, ["guitar", "piano"])}
+               "slow": (slow_melody, ["flute", "strings", "organ"]), "ringing": (ringing_arpeggio, ["guitar", "piano"]),
+               "legato_chorale": (legato_chorale, ["organ", "strings"]),
+               "parallel": (parallel_voices, ["organ", "strings", "guitar"]),
+               "plucked_melody": (figures.melody, ["guitar"]), "plucked_arpeggio": (figures.broken_chords, ["guitar"])}
 
 
 def training_pieces(first_seed, count):
