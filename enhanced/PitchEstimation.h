@@ -29,10 +29,17 @@ struct PitchSettings {
     // share of each, and all of it up to the mean of its neighbouring
     // partials.
     float removedPartialShare = 0.5f;
-    // Pitches found in one frame at most, and how weak a further pitch may
-    // be against the frame's strongest.
-    int maxPolyphony = 6;
-    float polyphonyRatio = 0.2f;
+    // Rounds of finding a pitch in one frame at most (a pitch taken out as
+    // another's partials spends one too), and how weak a further pitch may
+    // be against the frame's strongest. The learned note stage decides
+    // which found pitches are notes, so the estimator is generous: with 6
+    // and 0.2 it found 78 % of the written notes of held-out piano
+    // chorales and organ and string arpeggios in their first 0.3 s, with 8
+    // and 0.1 (and the voice verdict at 0.3) 82 %, and the note model
+    // trained on what it finds raised held-out note F1 from 0.806 to 0.818
+    // (0.561 to 0.594 with ends). It costs a tenth more time.
+    int maxPolyphony = 8;
+    float polyphonyRatio = 0.1f;
     // A pitch found after the first must have a fundamental of at least
     // this share of the strongest of its first fundamentalPartials
     // partials: the leftovers of found sounds (an organ's rank sounding a
@@ -41,8 +48,9 @@ struct PitchSettings {
     std::size_t fundamentalPartials = 4;
     // A pitch whose partials all belong to an already found pitch (an
     // octave, a twelfth above it) is a voice where the trained verdict gives
-    // it at least this probability (train/README.md).
-    double voiceVerdictThreshold = 0.5;
+    // it at least this probability (train/README.md); the note model
+    // weighs it further, so a doubt counts as a voice.
+    double voiceVerdictThreshold = 0.3;
     // A pitch counts only where its salience reaches this many times the
     // salience a flat spectrum at the frame's median magnitude would give
     // it. Found pitches of white noise and of dithered silence reach at most
