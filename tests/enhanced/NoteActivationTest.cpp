@@ -2,7 +2,10 @@
 // computed with the same weights, so model file and code cannot drift.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteActivationGolden.h"
@@ -19,6 +22,39 @@ TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
         EXPECT_NEAR(activation.onset, goldenActivations[i][1], 1e-5) << i;
         EXPECT_NEAR(activation.offset, goldenActivations[i][2], 1e-5) << i;
     }
+}
+
+// A key is read step after step through one window that keeps its
+// logarithms while the level holds: the features must be those taken
+// afresh, where the level changes (a loud note comes and goes), where
+// steps are skipped, and at the recording's ends.
+TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
+    constexpr std::size_t keys = 30;
+    constexpr std::uint32_t steps = 400;
+    KeyMatrix<float> strengths(keys, steps);
+    KeyMatrix<ShortFloat> presences(keys, steps);
+    std::vector<float> flux(steps);
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        flux[step] = static_cast<float>(step % 17);
+        for (std::size_t key = 0; key < keys; ++key) {
+            const float swell = 1.0f + std::sin(0.05f * static_cast<float>(step) + static_cast<float>(key));
+            const bool loud = key == 7 && step >= 150 && step < 170;
+            strengths.at(step, key) = (step + key) % 5 == 0 ? 0.0f : (loud ? 80.0f : swell);
+            presences.at(step, key) = toShortFloat(1.5f * swell);
+        }
+    }
+    const ActivationFeatures features(strengths, presences, flux, 40, 0.02);
+    ActivationFeatures::Window window;
+    for (std::size_t key : {0u, 7u, 8u, 29u})
+        for (std::uint32_t step = 0; step < steps; step += step % 50 == 49 ? 3 : 1) {
+            float kept[activationFeatureCount];
+            float fresh[activationFeatureCount];
+            features.of(key, step, kept, window);
+            ActivationFeatures::Window empty;
+            features.of(key, step, fresh, empty);
+            for (std::size_t i = 0; i < activationFeatureCount; ++i)
+                ASSERT_EQ(kept[i], fresh[i]) << "key " << key << " step " << step << " feature " << i;
+        }
 }
 
 } // namespace
