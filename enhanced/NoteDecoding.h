@@ -27,8 +27,12 @@ struct DecodingSettings {
     // While a note of the key sounds, a new one begins only at an onset of
     // at least this probability: a flute's vibrato and a bow's change give
     // weak onsets inside a note (the corpus's slow flute melody: 73 notes
-    // for 18 without it; corpus mean 0.73 against 0.78 with 0.3 to 0.7).
-    float restrikeThreshold = 0.5f;
+    // for 18 without it, with the first models). The model trained on the
+    // generous estimator is surer of them: on the tuning set 0.5 gave
+    // 0.823 / 0.626, 0.4 0.827, 0.3 0.833 / 0.642, 0.25 to 0.15 0.835 to
+    // 0.836 (strings 0.78 to 0.81 at 0.3); the most cautious of those
+    // within 0.005 of the best. The slow flute melody keeps its 18 notes.
+    float restrikeThreshold = 0.3f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no

@@ -53,6 +53,21 @@ TEST(NoteDecoding, OnsetPeaksBeginNotesThatLastWhileTheKeySounds) {
     EXPECT_EQ(decodeKey(p, 60, stepSeconds).back().lastStep, 59u);
 }
 
+// Inside a sounding note only a clear onset begins another: a vibrato's or
+// a bow change's weak onset does not split it, a restrike does.
+TEST(NoteDecoding, OnlyClearOnsetsSplitASoundingNote) {
+    for (const auto& [onset, notes] : {std::pair{0.2f, 1u}, std::pair{0.4f, 2u}}) {
+        Probabilities p;
+        p.sounds(10, 40).begins(10).begins(25, onset);
+        EXPECT_EQ(decodeKey(p, 60, stepSeconds).size(), notes) << "onset " << onset;
+        // Where the key was silent, the weak onset begins a note of its own.
+        p.sounding[24] = 0.0f;
+        p.sounding[23] = 0.0f;
+        p.sounding[22] = 0.0f;
+        EXPECT_EQ(decodeKey(p, 60, stepSeconds).size(), 2u) << "onset " << onset;
+    }
+}
+
 // No note without an onset, nor at an onset where the key does not sound,
 // nor one shorter than the shortest; a long silence ends a note.
 TEST(NoteDecoding, SoundWithoutOnsetsAndOnsetsWithoutSoundGiveNoNotes) {
