@@ -33,11 +33,11 @@ struct PitchSettings {
     // another's partials spends one too), and how weak a further pitch may
     // be against the frame's strongest. The learned note stage decides
     // which found pitches are notes, so the estimator is generous: with 6
-    // and 0.2 it found 78 % of the written notes of held-out piano
+    // and 0.2 it found 72 % of the written notes of the tuning set's piano
     // chorales and organ and string arpeggios in their first 0.3 s, with 8
-    // and 0.1 (and the voice verdict at 0.3) 82 %, and the note model
-    // trained on what it finds raised held-out note F1 from 0.806 to 0.818
-    // (0.561 to 0.594 with ends). It costs a tenth more time.
+    // and 0.1 (and the voice verdict at 0.3) 79 %, and the note model
+    // trained on what it finds raised the tuning set's note F1 from 0.798
+    // to 0.823 (0.601 to 0.626 with ends).
     int maxPolyphony = 8;
     float polyphonyRatio = 0.1f;
     // A pitch found after the first must have a fundamental of at least
