@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
@@ -15,8 +16,8 @@
 // of the music nearby, the pitches found in the step and the key's height.
 inline constexpr int activationContextSteps = 3; // either side, every step
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
-inline constexpr int activationReachSteps = 8;     // the furthest of them
-static_assert(activationFarSteps[1] == activationReachSteps && activationContextSteps < activationFarSteps[0]);
+inline constexpr int activationReachSteps = activationFarSteps[std::size(activationFarSteps) - 1]; // the furthest
+static_assert(activationContextSteps < activationFarSteps[0]);
 inline constexpr std::size_t activationFeatureCount = 43;
 
 struct ActivationSettings {
