@@ -6,12 +6,12 @@ and above it, which one sounds (a weak fundamental makes a note look like
 its own octave; an organ's or a SoundFont's octave ranks the other way). A
 small network (octaveFeatureCount inputs, standardised, one hidden layer
 of tanh units, three outputs for below, found, above, a softmax over the
-sides the grid has), trained with numpy by full-batch Adam on the
+sides the grid has), trained with numpy by Adam (full-batch or in minibatches) on the
 cross-entropy against the sides that sound (shared equally where several
 do). Every fifth piece's music is kept for validation. Writes
 enhanced/OctaveChoiceModel.h and tests/enhanced/OctaveChoiceGolden.h.
 
-    train/octave_choice.py ROWS.npz [--hidden 16] [--seed 1] [--epochs 2000]
+    train/octave_choice.py ROWS.npz [--hidden 16] [--seed 1] [--epochs 2000] [--batch 0]
 """
 import argparse
 import os
@@ -44,18 +44,18 @@ def forward(params, z, valid):
     return h, p / p.sum(1, keepdims=True)
 
 
-def train(z, target, valid, hidden, seed, epochs):
+def train(z, target, valid, hidden, seed, epochs, batch):
     rng = np.random.default_rng(seed)
     params = [rng.normal(0, 1 / np.sqrt(z.shape[1]), (z.shape[1], hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
 
-    def gradients(params):
-        h, p = forward(params, z, valid)
-        d = (p - target) / len(z)
+    def gradients(params, rows):
+        h, p = forward(params, z[rows], valid[rows])
+        d = (p - target[rows]) / len(rows)
         dh = (d @ params[2].T) * (1 - h * h)
-        return [z.T @ dh, dh.sum(0), h.T @ d, d.sum(0)]
+        return [z[rows].T @ dh, dh.sum(0), h.T @ d, d.sum(0)]
 
-    return adam(params, gradients, epochs)
+    return adam(params, gradients, epochs, len(z), batch=batch, rng=rng)
 
 
 def main():
@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--hidden", type=int, default=16)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=2000)
+    parser.add_argument("--batch", type=int, default=0, help="rows a step (0: all)")
     args = parser.parse_args()
     rows = np.load(args.rows)["octave_rows"].astype(np.float64)
     piece, label, x = rows[:, 0], rows[:, 2:5], rows[:, 5:]
@@ -72,7 +73,7 @@ def main():
     held = piece % 5 == 4
     mean, spread = x[~held].mean(0), x[~held].std(0) + 1e-6
     z = (x - mean) / spread
-    params = train(z[~held], target[~held], valid[~held], args.hidden, args.seed, args.epochs)
+    params = train(z[~held], target[~held], valid[~held], args.hidden, args.seed, args.epochs, args.batch)
     figures = []
     for part, chosen in (("training", ~held), ("validation", held)):
         _, p = forward(params, z[chosen], valid[chosen])

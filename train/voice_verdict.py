@@ -5,12 +5,12 @@ The verdict: whether a pitch whose partials could all be those of a pitch
 found before it in the frame (an octave, a twelfth, two octaves above) is
 a voice of its own. A small network (voiceFeatureCount inputs, standardised,
 one hidden layer of tanh units, a logistic output), trained with numpy by
-full-batch Adam on cross-entropy. Pieces are split, every fifth to the
+Adam on cross-entropy, full-batch or in minibatches. Pieces are split, every fifth to the
 validation part. Writes enhanced/VoiceVerdictModel.h (the weights) and
 tests/enhanced/VoiceVerdictGolden.h (the model's outputs on fixed inputs,
 which the C++ inference must give).
 
-    train/voice_verdict.py ROWS.npz [--hidden 12] [--seed 1] [--epochs 3000]
+    train/voice_verdict.py ROWS.npz [--hidden 12] [--seed 1] [--epochs 3000] [--batch 0]
 """
 import argparse
 import os
@@ -27,30 +27,36 @@ def forward(params, x):
     return h, 1.0 / (1.0 + np.exp(-(h @ w2 + b2)))
 
 
-def adam(params, gradients, epochs, rate=0.01):
-    """Full-batch Adam: params improved epochs times along gradients(params)."""
+def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None):
+    """Adam: params improved along gradients(params, rows), over all count
+    rows at once each epoch (batch 0), or over them in shuffled minibatches
+    of batch rows (rng shuffles), which hundreds of thousands of rows need."""
     moments = [np.zeros_like(p) for p in params]
     squares = [np.zeros_like(p) for p in params]
-    for t in range(1, epochs + 1):
-        for i, g in enumerate(gradients(params)):
-            moments[i] = 0.9 * moments[i] + 0.1 * g
-            squares[i] = 0.999 * squares[i] + 0.001 * g * g
-            params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
+    t = 0
+    for _ in range(epochs):
+        order = rng.permutation(count) if batch else np.arange(count)
+        for first in range(0, count, batch or count):
+            t += 1
+            for i, g in enumerate(gradients(params, order[first:first + (batch or count)])):
+                moments[i] = 0.9 * moments[i] + 0.1 * g
+                squares[i] = 0.999 * squares[i] + 0.001 * g * g
+                params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
     return params
 
 
-def train(x, y, hidden, seed, epochs):
+def train(x, y, hidden, seed, epochs, batch):
     rng = np.random.default_rng(seed)
     params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
 
-    def gradients(params):
-        h, p = forward(params, x)
-        d = (p - y) / len(y)
+    def gradients(params, rows):
+        h, p = forward(params, x[rows])
+        d = (p - y[rows]) / len(rows)
         dh = np.outer(d, params[2]) * (1 - h * h)
-        return [x.T @ dh, dh.sum(0), h.T @ d, d.sum()]
+        return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
 
-    return adam(params, gradients, epochs)
+    return adam(params, gradients, epochs, len(x), batch=batch, rng=rng)
 
 
 def c_float(value):
@@ -68,13 +74,14 @@ def main():
     parser.add_argument("--hidden", type=int, default=12)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=3000)
+    parser.add_argument("--batch", type=int, default=0, help="rows a step (0: all)")
     args = parser.parse_args()
     rows = np.load(args.rows)["rows"].astype(np.float64)
     piece, label, x = rows[:, 0], rows[:, 2], rows[:, 3:]
     valid = piece % 5 == 4
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
-    params = train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs)
+    params = train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs, args.batch)
     rule = x[:, 0] >= np.log(0.4)
     figures = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
