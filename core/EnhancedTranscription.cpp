@@ -121,7 +121,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const std::vector<float>& strengths = tracks.strengths.values();
     const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
 
-    const ActivationFeatures features(tracks.strengths, tracks.presences, tracks.flux, candidates.lowestKey, stepSeconds);
+    const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
     std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);
     removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
     std::erase_if(notes, [&](const TrackedNote& note) { return !keyInRange(note.key, settings); });

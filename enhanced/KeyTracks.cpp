@@ -11,23 +11,34 @@
 KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps, const PitchSettings& pitchSettings, const OnsetSettings& onsetSettings) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f)};
+    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f),
+                     KeyMatrix<ShortFloat>(keys, steps)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
+    const std::uint32_t shortLength = spectrumWindowLength(signal.sampleRate, onsetSettings.keyRiseWindowSeconds);
     const double level = signal.rmsLevel();
+    const double highestHz = enhanced::highestPartial(signal.sampleRate);
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
+        Spectrum shortSpectrum(signal.sampleRate, shortLength, hop);
+        KeyRise keyRise(level, shortLength, shortSpectrum.binHz(), candidates.lowestKey, keys, highestHz, onsetSettings);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate, pitchSettings);
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(onsetSettings.lowestFluxHz / spectrum.binHz()));
-        const auto highestBin = static_cast<std::uint32_t>(enhanced::highestPartial(signal.sampleRate) / spectrum.binHz());
+        const auto highestBin = static_cast<std::uint32_t>(highestHz / spectrum.binHz());
         SpectralFlux flux(level, windowLength, lowestBin, highestBin, onsetSettings.fluxCompression);
         std::vector<float> presences(keys);
-        if (first > 0) flux.next(spectrum.frame(signal, first - 1));
+        std::vector<float> rises(keys);
+        if (first > 0) {
+            flux.next(spectrum.frame(signal, first - 1));
+            keyRise.next(shortSpectrum.frame(signal, first - 1), rises.data());
+        }
         for (std::uint32_t step = first; step < last; ++step) {
             std::vector<float>& magnitudes = spectrum.frame(signal, step);
             tracks.flux[step] = flux.next(magnitudes);
             std::fill(presences.begin(), presences.end(), 0.0f);
             estimator.estimate(magnitudes, tracks.strengths.step(step), presences.data());
             for (std::size_t k = 0; k < keys; ++k) tracks.presences.at(step, k) = toShortFloat(presences[k]);
+            keyRise.next(shortSpectrum.frame(signal, step), rises.data());
+            for (std::size_t k = 0; k < keys; ++k) tracks.rises.at(step, k) = toShortFloat(rises[k]);
         }
     });
     return tracks;

@@ -10,11 +10,13 @@
 #include "enhanced/ShortFloat.h"
 
 // The frame loop: every analysis step's spectrum, its rise against the
-// step before (the onset detection function) and the pitches found in it.
+// step before (the onset detection function), the pitches found in it, and
+// how much each key's partials rose in a short spectrum.
 struct KeyTracks {
     KeyMatrix<float> strengths;      // of the pitches found
     KeyMatrix<ShortFloat> presences; // of every key before any was taken out
     std::vector<float> flux;         // how much the spectrum rose, per step
+    KeyMatrix<ShortFloat> rises;     // how much each key's partials rose
 };
 
 // The tracks of steps analysis steps, hop samples of signal apart, on all cores.

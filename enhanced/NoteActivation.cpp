@@ -17,10 +17,12 @@ float decades(float value, float level) {
 
 } // namespace
 
-ActivationFeatures::ActivationFeatures(const KeyMatrix<float>& strengths, const KeyMatrix<ShortFloat>& presences,
-                                       const std::vector<float>& flux, int lowestKey, double stepSeconds,
+ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, double stepSeconds,
                                        const ActivationSettings& settings)
-    : strengths_(strengths), presences_(presences), lowestKey_(lowestKey), consideredShare_(settings.consideredShare) {
+    : strengths_(tracks.strengths), presences_(tracks.presences), rises_(tracks.rises), lowestKey_(lowestKey),
+      consideredShare_(settings.consideredShare) {
+    const KeyMatrix<float>& strengths = tracks.strengths;
+    const std::vector<float>& flux = tracks.flux;
     const std::uint32_t steps = strengths.steps();
     const auto nearby = static_cast<std::size_t>(std::lround(settings.levelNearbySeconds / stepSeconds));
     std::vector<float> loudest(steps, 0.0f);
@@ -92,6 +94,12 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
     for (int d = -activationContextSteps; d <= activationContextSteps; ++d) {
         const std::int64_t at = t + d;
         out[i++] = at < 0 || at >= static_cast<std::int64_t>(flux_.size()) ? 0.0f : flux_[static_cast<std::size_t>(at)];
+    }
+    for (int d = -activationRiseSteps; d <= activationRiseSteps; ++d) {
+        const std::int64_t at = t + d;
+        out[i++] = at < 0 || at >= static_cast<std::int64_t>(steps())
+                       ? 0.0f
+                       : fromShortFloat(rises_.at(static_cast<std::uint32_t>(at), key));
     }
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k - interval, t), level);
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k + interval, t), level);

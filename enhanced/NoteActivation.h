@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
+#include "enhanced/KeyTracks.h"
 #include "enhanced/ShortFloat.h"
 
 // The learned note stage's view of the key tracks: for a key at a step,
@@ -13,12 +14,14 @@
 // sparsely), the onset detection function there, the saliences and
 // strengths at the intervals where one note's partials sit on another's
 // (octave, twelfth, double octave, below and above), all against the level
-// of the music nearby, the pitches found in the step and the key's height.
+// of the music nearby, the rise of its partials in a short spectrum, the
+// pitches found in the step and the key's height.
 inline constexpr int activationContextSteps = 3; // either side, every step
+inline constexpr int activationRiseSteps = 2;    // either side, the key's rise
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
 inline constexpr int activationReachSteps = activationFarSteps[std::size(activationFarSteps) - 1]; // the furthest
 static_assert(activationContextSteps < activationFarSteps[0]);
-inline constexpr std::size_t activationFeatureCount = 43;
+inline constexpr std::size_t activationFeatureCount = 48;
 
 struct ActivationSettings {
     // The level that strengths and saliences are read against: the
@@ -37,8 +40,7 @@ struct ActivationSettings {
 
 class ActivationFeatures {
 public:
-    ActivationFeatures(const KeyMatrix<float>& strengths, const KeyMatrix<ShortFloat>& presences,
-                       const std::vector<float>& flux, int lowestKey, double stepSeconds,
+    ActivationFeatures(const KeyTracks& tracks, int lowestKey, double stepSeconds,
                        const ActivationSettings& settings = {});
 
     std::size_t keys() const { return strengths_.keys(); }
@@ -68,6 +70,7 @@ private:
 
     const KeyMatrix<float>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;
+    const KeyMatrix<ShortFloat>& rises_;
     int lowestKey_;
     std::vector<float> level_; // per step
     std::vector<float> flux_;  // against the largest nearby, per step

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "enhanced/VectorKernels.h"
@@ -23,4 +24,40 @@ float SpectralFlux::next(const std::vector<float>& magnitudes) {
     std::swap(compressed_, previous_);
     primed_ = true;
     return rise;
+}
+
+KeyRise::KeyRise(double level, std::uint32_t windowLength, double binHz, int lowestKey, std::size_t keys,
+                 double highestHz, const OnsetSettings& settings)
+    : scale_(level > 0.0 ? static_cast<float>(settings.fluxCompression / (level * windowLength)) : 0.0f), keys_(keys),
+      partials_(static_cast<std::size_t>(std::max(1, settings.keyRisePartials))) {
+    constexpr auto unread = std::numeric_limits<std::uint32_t>::max();
+    bins_.assign(keys_ * partials_, unread);
+    for (std::size_t k = 0; k < keys_; ++k) {
+        const double fundamentalHz = 440.0 * std::pow(2.0, (lowestKey + static_cast<int>(k) - 69) / 12.0);
+        for (std::size_t h = 0; h < partials_; ++h) {
+            const double partialHz = fundamentalHz * static_cast<double>(h + 1);
+            if (partialHz > highestHz) break;
+            const auto bin = static_cast<std::uint32_t>(std::lround(partialHz / binHz));
+            bins_[k * partials_ + h] = bin;
+            binCount_ = std::max(binCount_, bin + 1);
+        }
+    }
+    previous_.assign(binCount_, 0.0f);
+}
+
+void KeyRise::next(const std::vector<float>& magnitudes, float* rises) {
+    const std::uint32_t count = std::min<std::uint32_t>(binCount_, static_cast<std::uint32_t>(magnitudes.size()));
+    compressed_.assign(binCount_, 0.0f);
+    enhanced::compressedLog(magnitudes.data(), scale_, compressed_.data(), count);
+    for (std::size_t k = 0; k < keys_; ++k) {
+        float rise = 0.0f;
+        if (primed_)
+            for (std::size_t h = 0; h < partials_; ++h) {
+                const std::uint32_t bin = bins_[k * partials_ + h];
+                if (bin < count) rise += std::max(0.0f, compressed_[bin] - previous_[bin]);
+            }
+        rises[k] = rise;
+    }
+    std::swap(compressed_, previous_);
+    primed_ = true;
 }

@@ -12,6 +12,15 @@ struct OnsetSettings {
     double fluxCompression = 10.0;
     // Bins below this hold hum and rumble rather than notes.
     double lowestFluxHz = 40.0;
+    // Each key's rise is read in a spectrum of this window: the pitches'
+    // 0.2 s window smears a bow change or a key struck again while it
+    // sounds over ten steps, where a window of two or three steps shows the
+    // dip and the new attack (on the tuning set, 55 of the strings' misses
+    // were such repeats).
+    double keyRiseWindowSeconds = 0.05;
+    // The partials of a key whose rise is summed: the lowest carry most of
+    // a note's attack, and higher ones fall on other keys' partials.
+    int keyRisePartials = 4;
 };
 
 // How much a spectrum rose against the one before it: the sum over the
@@ -34,5 +43,29 @@ private:
     std::uint32_t highestBin_;
     std::vector<float> previous_;   // compressed magnitudes of the frame before
     std::vector<float> compressed_; // of this frame
+    bool primed_ = false;
+};
+
+// How much each key's partials rose against the frame before (a pitch-wise
+// onset detection function): the sum, over the key's lowest partials below
+// highestHz, of the rise of the compressed magnitude at the partial's bin.
+// Compressed as SpectralFlux is, against the recording's level. One KeyRise
+// follows one run of consecutive frames of a short spectrum.
+class KeyRise {
+public:
+    KeyRise(double level, std::uint32_t windowLength, double binHz, int lowestKey, std::size_t keys, double highestHz,
+            const OnsetSettings& settings = {});
+
+    // The keys' rises against the frame given before (all 0 for the first).
+    void next(const std::vector<float>& magnitudes, float* rises);
+
+private:
+    float scale_;
+    std::size_t keys_;
+    std::size_t partials_;
+    std::vector<std::uint32_t> bins_; // keys x partials; past the last bin where a partial is not read
+    std::uint32_t binCount_ = 0;      // bins compressed: up to the highest partial's
+    std::vector<float> previous_;
+    std::vector<float> compressed_;
     bool primed_ = false;
 };

@@ -25,8 +25,8 @@ bool isSmooth(std::uint32_t n) {
 
 } // namespace
 
-std::uint32_t spectrumWindowLength(std::uint32_t sampleRate) {
-    const double wanted = enhanced::windowSeconds * sampleRate;
+std::uint32_t spectrumWindowLength(std::uint32_t sampleRate, double seconds) {
+    const double wanted = seconds * sampleRate;
     const auto blocks = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(wanted / 64.0)));
     // The multiple of 64 samples nearest the wanted length whose count of
     // blocks is smooth (1 is, so the search ends).

@@ -5,6 +5,7 @@
 
 #include <fftw3.h>
 
+#include "enhanced/AnalysisFrame.h"
 #include "enhanced/CompactSignal.h"
 
 // Short-time magnitude spectra of a recording: a Hann window of
@@ -38,6 +39,6 @@ private:
     std::vector<float> magnitudes_;
 };
 
-// Window length for a sample rate: the analysis window, rounded to a length
-// the transform handles fast.
-std::uint32_t spectrumWindowLength(std::uint32_t sampleRate);
+// Window length for a sample rate: a window of seconds (the analysis
+// window unless told), rounded to a length the transform handles fast.
+std::uint32_t spectrumWindowLength(std::uint32_t sampleRate, double seconds = enhanced::windowSeconds);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const std::uint32_t steps = signal.size() == 0 ? 0 : static_cast<std::uint32_t>(signal.size()) / hop + 1;
     const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
     const KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    const ActivationFeatures features(tracks.strengths, tracks.presences, tracks.flux, candidates.lowestKey, stepSeconds);
+    const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
     std::vector<float> row(2 + activationFeatureCount, 0.0f);
     ActivationFeatures::Window window;
     row[0] = static_cast<float>(stepSeconds);

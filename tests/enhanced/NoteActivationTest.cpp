@@ -31,19 +31,21 @@ TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
 TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
     constexpr std::size_t keys = 30;
     constexpr std::uint32_t steps = 400;
-    KeyMatrix<float> strengths(keys, steps);
-    KeyMatrix<ShortFloat> presences(keys, steps);
-    std::vector<float> flux(steps);
+    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+                     KeyMatrix<ShortFloat>(keys, steps)};
+    KeyMatrix<float>& strengths = tracks.strengths;
+    KeyMatrix<ShortFloat>& presences = tracks.presences;
     for (std::uint32_t step = 0; step < steps; ++step) {
-        flux[step] = static_cast<float>(step % 17);
+        tracks.flux[step] = static_cast<float>(step % 17);
         for (std::size_t key = 0; key < keys; ++key) {
             const float swell = 1.0f + std::sin(0.05f * static_cast<float>(step) + static_cast<float>(key));
             const bool loud = key == 7 && step >= 150 && step < 170;
             strengths.at(step, key) = (step + key) % 5 == 0 ? 0.0f : (loud ? 80.0f : swell);
             presences.at(step, key) = toShortFloat(1.5f * swell);
+            tracks.rises.at(step, key) = toShortFloat(static_cast<float>((step * 7 + key) % 11));
         }
     }
-    const ActivationFeatures features(strengths, presences, flux, 40, 0.02);
+    const ActivationFeatures features(tracks, 40, 0.02);
     ActivationFeatures::Window window;
     for (std::size_t key : {0u, 7u, 8u, 29u})
         for (std::uint32_t step = 0; step < steps; step += step % 50 == 49 ? 3 : 1) {

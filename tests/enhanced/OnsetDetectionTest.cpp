@@ -21,3 +21,35 @@ TEST(SpectralFlux, CountsOnlyRisesAndIgnoresTheLevel) {
     weak.next(quietWeak);
     EXPECT_NEAR(weak.next(louderWeak), rise, 1e-4f);
 }
+
+// A key's rise is read at its own partials: a note struck at A4 (partials
+// at 440, 880, 1320 and 1760 Hz; bins of 10 Hz) rises A4 and the A3 whose
+// even partials it shares, not B♭4, and not again while it holds; struck
+// again after a dip, it rises once more. The level does not matter.
+TEST(KeyRise, RisesAtTheKeysOwnPartialsOnly) {
+    constexpr int lowestKey = 57; // A3
+    constexpr std::size_t keys = 14;
+    constexpr std::size_t a3 = 0, a4 = 12, bFlat4 = 13;
+    const auto spectrum = [](float strength) {
+        std::vector<float> magnitudes(400, 0.0f);
+        for (int bin : {44, 88, 132, 176}) magnitudes[bin] = strength;
+        return magnitudes;
+    };
+    for (const float scale : {1.0f, 0.001f}) {
+        KeyRise rise(scale, 100, 10.0, lowestKey, keys, 3000.0);
+        std::vector<float> rises(keys);
+        rise.next(spectrum(0.0f), rises.data());
+        EXPECT_EQ(rises[a4], 0.0f);
+        rise.next(spectrum(500.0f * scale), rises.data());
+        const float struck = rises[a4];
+        EXPECT_GT(struck, 1.0f) << scale;
+        EXPECT_GT(rises[a3], 0.0f);
+        EXPECT_EQ(rises[bFlat4], 0.0f);
+        rise.next(spectrum(500.0f * scale), rises.data());
+        EXPECT_EQ(rises[a4], 0.0f); // held
+        rise.next(spectrum(50.0f * scale), rises.data());
+        EXPECT_EQ(rises[a4], 0.0f); // the dip falls
+        rise.next(spectrum(500.0f * scale), rises.data());
+        EXPECT_GT(rises[a4], 0.5f * struck); // struck again
+    }
+}
