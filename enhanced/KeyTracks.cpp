@@ -12,7 +12,7 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
                     std::uint32_t steps, const PitchSettings& pitchSettings, const OnsetSettings& onsetSettings) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
     KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f),
-                     KeyMatrix<ShortFloat>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const std::uint32_t shortLength = spectrumWindowLength(signal.sampleRate, onsetSettings.keyRiseWindowSeconds);
     const double level = signal.rmsLevel();
@@ -38,7 +38,7 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
             estimator.estimate(magnitudes, tracks.strengths.step(step), presences.data());
             for (std::size_t k = 0; k < keys; ++k) tracks.presences.at(step, k) = toShortFloat(presences[k]);
             keyRise.next(shortSpectrum.frame(signal, step), rises.data());
-            for (std::size_t k = 0; k < keys; ++k) tracks.rises.at(step, k) = toShortFloat(rises[k]);
+            for (std::size_t k = 0; k < keys; ++k) tracks.rises.at(step, k) = riseByte(rises[k]);
         }
     });
     return tracks;

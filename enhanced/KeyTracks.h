@@ -16,7 +16,7 @@ struct KeyTracks {
     KeyMatrix<float> strengths;      // of the pitches found
     KeyMatrix<ShortFloat> presences; // of every key before any was taken out
     std::vector<float> flux;         // how much the spectrum rose, per step
-    KeyMatrix<ShortFloat> rises;     // how much each key's partials rose
+    KeyMatrix<std::uint8_t> rises;   // how much each key's partials rose (riseByte)
 };
 
 // The tracks of steps analysis steps, hop samples of signal apart, on all cores.

@@ -5,6 +5,7 @@
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/NoteActivationModel.h"
+#include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/VectorKernels.h"
 
@@ -99,7 +100,7 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
         const std::int64_t at = t + d;
         out[i++] = at < 0 || at >= static_cast<std::int64_t>(steps())
                        ? 0.0f
-                       : fromShortFloat(rises_.at(static_cast<std::uint32_t>(at), key));
+                       : riseOfByte(rises_.at(static_cast<std::uint32_t>(at), key));
     }
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k - interval, t), level);
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k + interval, t), level);

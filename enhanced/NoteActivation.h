@@ -70,7 +70,7 @@ private:
 
     const KeyMatrix<float>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;
-    const KeyMatrix<ShortFloat>& rises_;
+    const KeyMatrix<std::uint8_t>& rises_;
     int lowestKey_;
     std::vector<float> level_; // per step
     std::vector<float> flux_;  // against the largest nearby, per step

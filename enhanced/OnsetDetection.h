@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +47,18 @@ private:
     std::vector<float> compressed_; // of this frame
     bool primed_ = false;
 };
+
+// A key's rise kept in a byte, on a square-root scale: fine where rises
+// are small (most are under 1) and up to about 10 (the largest in the
+// training music was 5.3). A byte a key and step keeps two hours of rises
+// in 32 MB.
+inline std::uint8_t riseByte(float rise) {
+    return static_cast<std::uint8_t>(std::min(255.0f, std::round(std::sqrt(std::max(0.0f, rise)) * 80.0f)));
+}
+inline float riseOfByte(std::uint8_t kept) {
+    const float root = static_cast<float>(kept) / 80.0f;
+    return root * root;
+}
 
 // How much each key's partials rose against the frame before (a pitch-wise
 // onset detection function): the sum, over the key's lowest partials below

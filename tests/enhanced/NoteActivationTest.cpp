@@ -32,7 +32,7 @@ TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
     constexpr std::size_t keys = 30;
     constexpr std::uint32_t steps = 400;
     KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<ShortFloat>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps)};
     KeyMatrix<float>& strengths = tracks.strengths;
     KeyMatrix<ShortFloat>& presences = tracks.presences;
     for (std::uint32_t step = 0; step < steps; ++step) {
@@ -42,7 +42,7 @@ TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
             const bool loud = key == 7 && step >= 150 && step < 170;
             strengths.at(step, key) = (step + key) % 5 == 0 ? 0.0f : (loud ? 80.0f : swell);
             presences.at(step, key) = toShortFloat(1.5f * swell);
-            tracks.rises.at(step, key) = toShortFloat(static_cast<float>((step * 7 + key) % 11));
+            tracks.rises.at(step, key) = static_cast<std::uint8_t>((step * 7 + key) % 11);
         }
     }
     const ActivationFeatures features(tracks, 40, 0.02);

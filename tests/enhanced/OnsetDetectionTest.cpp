@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "enhanced/OnsetDetection.h"
@@ -52,4 +53,15 @@ TEST(KeyRise, RisesAtTheKeysOwnPartialsOnly) {
         rise.next(spectrum(500.0f * scale), rises.data());
         EXPECT_GT(rises[a4], 0.5f * struck); // struck again
     }
+}
+
+// A rise kept in a byte comes back within half a step of its square-root
+// scale, small or large; beyond the scale it stays the largest kept.
+TEST(KeyRise, KeptInAByte) {
+    for (const float rise : {0.0f, 0.003f, 0.02f, 0.5f, 3.0f, 9.0f}) {
+        const float kept = riseOfByte(riseByte(rise));
+        EXPECT_NEAR(kept, rise, std::sqrt(rise) / 80.0f + 1e-4f) << rise;
+    }
+    EXPECT_EQ(riseByte(-1.0f), 0);
+    EXPECT_EQ(riseByte(1000.0f), 255);
 }
