@@ -6,11 +6,14 @@ sounds there, begins there and ends there, from activationFeatureCount
 features (enhanced/NoteActivation.cpp). A small network - inputs
 standardised, two layers of tanh units, three logistic outputs - trained with
 numpy by minibatch Adam on weighted cross-entropy. The music is split by its
-seed, one in seven (in every rendering) to the validation part. Writes enhanced/NoteActivationModel.h (the
-weights) and tests/enhanced/NoteActivationGolden.h (the model's outputs on
-fixed inputs, which the C++ inference must give).
+seed, one in seven (in every rendering) to the validation part. The
+analysis averages the probabilities of two such models, trained from
+different seeds (--member 1 with --seed 1, --member 2 with --seed 2).
+Writes enhanced/NoteActivationModelN.h (the weights of member N) and
+tests/enhanced/NoteActivationGoldenN.h (its outputs on fixed inputs, which
+the C++ inference must give).
 
-    train/note_activation.py ROWS.npz [ROWS.npz ...] [--hidden 48] [--seed 1] [--epochs 16]
+    train/note_activation.py ROWS.npz [ROWS.npz ...] [--member 1] [--hidden 48] [--seed 1] [--epochs 16]
 """
 import argparse
 import os
@@ -90,6 +93,7 @@ def main():
     parser.add_argument("--hidden", type=int, default=48)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=16)
+    parser.add_argument("--member", type=int, default=1, help="which model of the average this is")
     args = parser.parse_args()
     rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
     seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
@@ -105,13 +109,13 @@ def main():
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
     if subprocess.run(["git", "-C", HERE, "status", "--porcelain", "."], capture_output=True, text=True).stdout.strip():
         commit += " with uncommitted changes to train/"
-    hidden, count = args.hidden, x.shape[1]
-    with open(os.path.join(HERE, "..", "enhanced", "NoteActivationModel.h"), "w") as out:
+    hidden, count, member = args.hidden, x.shape[1], args.member
+    with open(os.path.join(HERE, "..", "enhanced", f"NoteActivationModel{member}.h"), "w") as out:
         out.write(f"""#pragma once
 
 #include <cstddef>
 
-// The note activation's weights, written by train/note_activation.py
+// The weights of the note activation's model {member}, written by train/note_activation.py
 // (commit {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units a layer)
 // from train/note_data.py's rows; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then first = tanh(inputs x firstWeights +
@@ -121,7 +125,7 @@ def main():
 """)
         for figure in figures:
             out.write(f"// {figure}\n")
-        out.write(f"""namespace activation_model {{
+        out.write(f"""namespace activation_model_{member} {{
 inline constexpr std::size_t inputs = {count};
 inline constexpr std::size_t hidden = {hidden};
 inline constexpr std::size_t outputs = 3;
@@ -133,22 +137,22 @@ inline constexpr float secondWeights[hidden * hidden] = {{{c_array(params[2])}}}
 inline constexpr float secondBias[hidden] = {{{c_array(params[3])}}};
 inline constexpr float outputWeights[hidden * outputs] = {{{c_array(params[4])}}};
 inline constexpr float outputBias[outputs] = {{{c_array(params[5])}}};
-}} // namespace activation_model
+}} // namespace activation_model_{member}
 """)
     as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
     golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
     _, _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
-    with open(os.path.join(HERE, "..", "tests", "enhanced", "NoteActivationGolden.h"), "w") as out:
+    with open(os.path.join(HERE, "..", "tests", "enhanced", f"NoteActivationGolden{member}.h"), "w") as out:
         out.write(f"""#pragma once
 
 // Inputs of the note activation and the probabilities (sounding, onset, offset)
 // train/note_activation.py computed for them (in double precision) with the
 // weights it wrote.
-inline constexpr float goldenActivationInputs[][{count}] = {{
+inline constexpr float goldenActivationInputs{member}[][{count}] = {{
 """)
         for row in golden:
             out.write(f"    {{{c_array(row)}}},\n")
-        out.write("};\ninline constexpr double goldenActivations[][3] = {\n")
+        out.write(f"}};\ninline constexpr double goldenActivations{member}[][3] = {{\n")
         for p in expected:
             out.write(f"    {{{p[0]:.9g}, {p[1]:.9g}, {p[2]:.9g}}},\n")
         out.write("};\n")
