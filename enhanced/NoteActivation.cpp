@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "enhanced/AnalysisFrame.h"
-#include "enhanced/NoteActivationModel.h"
+#include "enhanced/NoteActivationModel1.h"
+#include "enhanced/NoteActivationModel2.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/VectorKernels.h"
@@ -115,20 +116,46 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
     out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;
 }
 
-Activation noteActivation(const float* features) {
-    using namespace activation_model;
-    static_assert(hidden % enhanced::vectorPadding == 0);
-    float inputs[activation_model::inputs];
-    for (std::size_t i = 0; i < activation_model::inputs; ++i) inputs[i] = (features[i] - inputMean[i]) / inputSpread[i];
-    float first[hidden];
-    enhanced::tanhLayer(inputs, activation_model::inputs, firstWeights, firstBias, hidden, first);
-    float second[hidden];
-    enhanced::tanhLayer(first, hidden, secondWeights, secondBias, hidden, second);
-    float logits[outputs];
-    for (std::size_t o = 0; o < outputs; ++o) logits[o] = outputBias[o];
-    for (std::size_t h = 0; h < hidden; ++h)
-        for (std::size_t o = 0; o < outputs; ++o) logits[o] += second[h] * outputWeights[h * outputs + o];
+namespace {
+namespace m1 = activation_model_1;
+namespace m2 = activation_model_2;
+} // namespace
+static_assert(m1::inputs == activationFeatureCount && m2::inputs == activationFeatureCount);
+static_assert(m1::hidden <= NoteModel::largestHidden && m1::hidden % enhanced::vectorPadding == 0);
+static_assert(m2::hidden <= NoteModel::largestHidden && m2::hidden % enhanced::vectorPadding == 0);
+
+const NoteModel noteModels[noteModelCount] = {
+    {m1::hidden, m1::inputMean, m1::inputSpread, m1::firstWeights, m1::firstBias, m1::secondWeights, m1::secondBias,
+     m1::outputWeights, m1::outputBias},
+    {m2::hidden, m2::inputMean, m2::inputSpread, m2::firstWeights, m2::firstBias, m2::secondWeights, m2::secondBias,
+     m2::outputWeights, m2::outputBias},
+};
+
+Activation modelActivation(const NoteModel& model, const float* features) {
+    float inputs[activationFeatureCount];
+    for (std::size_t i = 0; i < activationFeatureCount; ++i)
+        inputs[i] = (features[i] - model.inputMean[i]) / model.inputSpread[i];
+    float first[NoteModel::largestHidden];
+    enhanced::tanhLayer(inputs, activationFeatureCount, model.firstWeights, model.firstBias, model.hidden, first);
+    float second[NoteModel::largestHidden];
+    enhanced::tanhLayer(first, model.hidden, model.secondWeights, model.secondBias, model.hidden, second);
+    float logits[3];
+    for (std::size_t o = 0; o < 3; ++o) logits[o] = model.outputBias[o];
+    for (std::size_t h = 0; h < model.hidden; ++h)
+        for (std::size_t o = 0; o < 3; ++o) logits[o] += second[h] * model.outputWeights[h * 3 + o];
     const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
     // The model's outputs are sounding, onset, offset.
     return {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};
+}
+
+Activation noteActivation(const float* features) {
+    Activation sum;
+    for (const NoteModel& model : noteModels) {
+        const Activation one = modelActivation(model, features);
+        sum.onset += one.onset;
+        sum.sounding += one.sounding;
+        sum.offset += one.offset;
+    }
+    constexpr float share = 1.0f / noteModelCount;
+    return {sum.onset * share, sum.sounding * share, sum.offset * share};
 }

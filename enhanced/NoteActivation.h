@@ -84,4 +84,29 @@ struct Activation {
     float sounding = 0.0f;
     float offset = 0.0f;
 };
+
+// One model's weights (enhanced/NoteActivationModelN.h, written by
+// train/note_activation.py): inputs standardised, two tanh layers of hidden
+// units, three logistic outputs.
+struct NoteModel {
+    static constexpr std::size_t largestHidden = 64;
+    std::size_t hidden;
+    const float* inputMean;
+    const float* inputSpread;
+    const float* firstWeights; // input-major
+    const float* firstBias;
+    const float* secondWeights;
+    const float* secondBias;
+    const float* outputWeights; // hidden-major: sounding, onset, offset
+    const float* outputBias;
+};
+// Two models trained alike from different seeds: their average is surer
+// than either (on the tuning set of bench/note_figures.py, note F1 0.838
+// and 0.670 with ends, against 0.829 / 0.648 for the first alone).
+inline constexpr std::size_t noteModelCount = 2;
+extern const NoteModel noteModels[noteModelCount];
+
+// One model's probabilities for a key at a step.
+Activation modelActivation(const NoteModel& model, const float* features);
+// The average of the models' probabilities.
 Activation noteActivation(const float* features);

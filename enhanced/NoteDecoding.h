@@ -27,12 +27,13 @@ struct DecodingSettings {
     // While a note of the key sounds, a new one begins only at an onset of
     // at least this probability: a flute's vibrato and a bow's change give
     // weak onsets inside a note (the corpus's slow flute melody: 73 notes
-    // for 18 without it, with the first models). The model trained on the
-    // generous estimator is surer of them: on the tuning set 0.5 gave
-    // 0.823 / 0.626, 0.4 0.827, 0.3 0.833 / 0.642, 0.25 to 0.15 0.835 to
-    // 0.836 (strings 0.78 to 0.81 at 0.3); the most cautious of those
-    // within 0.005 of the best. The slow flute melody keeps its 18 notes.
-    float restrikeThreshold = 0.3f;
+    // for 18 without it, with the first models). The average of the two
+    // models that read the keys' rises is surer of them: on the tuning set
+    // 0.3 gave 0.832 / 0.659, 0.2 0.838 / 0.670, 0.15 0.839 / 0.675; on the
+    // 270 renders of the training's later music (seeds 20052 on, which no
+    // model learned from) 0.780 / 0.548, 0.783 / 0.557 and 0.783 / 0.560.
+    // The more cautious of the two within 0.005 of the best.
+    float restrikeThreshold = 0.2f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no

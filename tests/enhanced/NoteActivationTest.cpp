@@ -8,20 +8,27 @@
 #include <vector>
 
 #include "enhanced/NoteActivation.h"
-#include "enhanced/NoteActivationGolden.h"
-#include "enhanced/NoteActivationModel.h"
+#include "enhanced/NoteActivationGolden1.h"
+#include "enhanced/NoteActivationGolden2.h"
 
 namespace {
 
-TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
-    static_assert(activation_model::inputs == activationFeatureCount);
-    static_assert(std::size(goldenActivationInputs) == std::size(goldenActivations));
-    for (std::size_t i = 0; i < std::size(goldenActivations); ++i) {
-        const Activation activation = noteActivation(goldenActivationInputs[i]);
-        EXPECT_NEAR(activation.sounding, goldenActivations[i][0], 1e-5) << i;
-        EXPECT_NEAR(activation.onset, goldenActivations[i][1], 1e-5) << i;
-        EXPECT_NEAR(activation.offset, goldenActivations[i][2], 1e-5) << i;
+// Each model's outputs on its golden inputs.
+template <std::size_t Count, std::size_t Inputs>
+void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], const double (&expected)[Count][3]) {
+    static_assert(Inputs == activationFeatureCount);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const Activation activation = modelActivation(model, inputs[i]);
+        EXPECT_NEAR(activation.sounding, expected[i][0], 1e-5) << i;
+        EXPECT_NEAR(activation.onset, expected[i][1], 1e-5) << i;
+        EXPECT_NEAR(activation.offset, expected[i][2], 1e-5) << i;
     }
+}
+
+TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
+    static_assert(noteModelCount == 2);
+    expectGolden(noteModels[0], goldenActivationInputs1, goldenActivations1);
+    expectGolden(noteModels[1], goldenActivationInputs2, goldenActivations2);
 }
 
 // A key is read step after step through one window that keeps its
