@@ -182,7 +182,10 @@ TEST(EnhancedAnalysis, NoiseHumAndDitherAreNoNotes) {
     EXPECT_GE(noteF1(melody(), transcribeWholeRange(music)), 0.9);
 }
 
-// The same recording 30 dB quieter gives the same notes.
+// The same recording 30 dB quieter gives the same notes: each note of the
+// loud copy has one of the same key within a step of its start in the quiet
+// copy. (Notes of a chord whose starts differ by a step may come in another
+// order.)
 TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {
     WaveFile loud, quiet;
     render(loud, chords(), piano, 20000);
@@ -190,9 +193,17 @@ TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {
     const Transcription a = transcribeEnhanced(loud);
     const Transcription b = transcribeEnhanced(quiet);
     ASSERT_EQ(a.notes.size(), b.notes.size());
-    for (std::size_t i = 0; i < a.notes.size(); ++i) {
-        EXPECT_EQ(a.notes[i].key, b.notes[i].key);
-        EXPECT_NEAR(a.notes[i].startSeconds, b.notes[i].startSeconds, 0.011);
+    ASSERT_FALSE(a.notes.empty());
+    std::vector<bool> matched(b.notes.size(), false);
+    for (const TranscribedNote& note : a.notes) {
+        const auto same = [&](std::size_t j) {
+            return !matched[j] && b.notes[j].key == note.key &&
+                   std::abs(b.notes[j].startSeconds - note.startSeconds) <= 0.011;
+        };
+        std::size_t j = 0;
+        while (j < b.notes.size() && !same(j)) ++j;
+        ASSERT_LT(j, b.notes.size()) << "key " << note.key << " at " << note.startSeconds << " s";
+        matched[j] = true;
     }
 }
 
