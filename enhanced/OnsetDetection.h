@@ -18,7 +18,10 @@ struct OnsetSettings {
     // 0.2 s window smears a bow change or a key struck again while it
     // sounds over ten steps, where a window of two or three steps shows the
     // dip and the new attack (on the tuning set, 55 of the strings' misses
-    // were such repeats).
+    // were such repeats). Two note models averaged, trained alike with and
+    // without the rises: tuning set 0.838 / 0.670 against 0.838 / 0.656
+    // (note F1 / with ends), the training's later music 0.783 / 0.557
+    // against 0.779 / 0.554.
     double keyRiseWindowSeconds = 0.05;
     // The partials of a key whose rise is summed: the lowest carry most of
     // a note's attack, and higher ones fall on other keys' partials.
