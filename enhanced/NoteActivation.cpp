@@ -57,6 +57,11 @@ float ActivationFeatures::presence(std::int64_t key, std::int64_t step) const {
     return fromShortFloat(presences_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
 }
 
+float ActivationFeatures::rise(std::int64_t key, std::int64_t step) const {
+    if (key < 0 || key >= static_cast<std::int64_t>(keys()) || step < 0 || step >= steps()) return 0.0f;
+    return riseOfByte(rises_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
+}
+
 bool ActivationFeatures::considered(std::size_t key, std::uint32_t step) const {
     const float level = level_[step];
     if (!(level > 0.0f)) return false;
@@ -97,12 +102,7 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
         const std::int64_t at = t + d;
         out[i++] = at < 0 || at >= static_cast<std::int64_t>(flux_.size()) ? 0.0f : flux_[static_cast<std::size_t>(at)];
     }
-    for (int d = -activationRiseSteps; d <= activationRiseSteps; ++d) {
-        const std::int64_t at = t + d;
-        out[i++] = at < 0 || at >= static_cast<std::int64_t>(steps())
-                       ? 0.0f
-                       : riseOfByte(rises_.at(static_cast<std::uint32_t>(at), key));
-    }
+    for (int d = -activationRiseSteps; d <= activationRiseSteps; ++d) out[i++] = rise(k, t + d);
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k - interval, t), level);
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(presence(k + interval, t), level);
     for (int interval : enhanced::lowPartialIntervals) out[i++] = decades(strength(k - interval, t), level);

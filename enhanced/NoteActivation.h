@@ -66,6 +66,7 @@ public:
 private:
     float strength(std::int64_t key, std::int64_t step) const;
     float presence(std::int64_t key, std::int64_t step) const;
+    float rise(std::int64_t key, std::int64_t step) const;
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
 
     const KeyMatrix<float>& strengths_;

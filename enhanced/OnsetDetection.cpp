@@ -5,11 +5,22 @@
 #include <limits>
 #include <utility>
 
+#include "core/Transcription.h"
 #include "enhanced/VectorKernels.h"
+
+namespace {
+
+// The factor compressed magnitudes are taken at: against the recording's
+// level and the window's length, so that a quieter copy compresses alike.
+float compressionScale(double compression, double level, std::uint32_t windowLength) {
+    return level > 0.0 ? static_cast<float>(compression / (level * windowLength)) : 0.0f;
+}
+
+} // namespace
 
 SpectralFlux::SpectralFlux(double level, std::uint32_t windowLength, std::uint32_t lowestBin, std::uint32_t highestBin,
                            double compression)
-    : scale_(level > 0.0 ? static_cast<float>(compression / (level * windowLength)) : 0.0f),
+    : scale_(compressionScale(compression, level, windowLength)),
       lowestBin_(lowestBin), highestBin_(std::max(lowestBin, highestBin)), previous_(highestBin_ - lowestBin_, 0.0f) {}
 
 float SpectralFlux::next(const std::vector<float>& magnitudes) {
@@ -28,12 +39,12 @@ float SpectralFlux::next(const std::vector<float>& magnitudes) {
 
 KeyRise::KeyRise(double level, std::uint32_t windowLength, double binHz, int lowestKey, std::size_t keys,
                  double highestHz, const OnsetSettings& settings)
-    : scale_(level > 0.0 ? static_cast<float>(settings.fluxCompression / (level * windowLength)) : 0.0f), keys_(keys),
+    : scale_(compressionScale(settings.fluxCompression, level, windowLength)), keys_(keys),
       partials_(static_cast<std::size_t>(std::max(1, settings.keyRisePartials))) {
     constexpr auto unread = std::numeric_limits<std::uint32_t>::max();
     bins_.assign(keys_ * partials_, unread);
     for (std::size_t k = 0; k < keys_; ++k) {
-        const double fundamentalHz = 440.0 * std::pow(2.0, (lowestKey + static_cast<int>(k) - 69) / 12.0);
+        const double fundamentalHz = keyFrequency(lowestKey + static_cast<int>(k));
         for (std::size_t h = 0; h < partials_; ++h) {
             const double partialHz = fundamentalHz * static_cast<double>(h + 1);
             if (partialHz > highestHz) break;

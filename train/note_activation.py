@@ -21,7 +21,7 @@ import subprocess
 
 import numpy as np
 
-from voice_verdict import c_array, c_float
+from voice_verdict import adam, c_array, c_float
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Onsets and ends are rare (1 % of the rows each); onsets are what the score counts most.
@@ -53,23 +53,18 @@ def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003):
     params = [rng.normal(0, 1 / np.sqrt(n), (n, hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), (hidden, hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
-    moments = [np.zeros_like(p) for p in params]
-    squares = [np.zeros_like(p) for p in params]
-    t = 0
-    for epoch in range(epochs):
-        order = rng.permutation(len(x))
-        total = 0.0
-        for first in range(0, len(x), batch):
-            chosen = order[first:first + batch]
-            grads, loss = gradients(params, x[chosen], targets[chosen], weights[chosen])
-            total += loss * len(chosen)
-            t += 1
-            for i, g in enumerate(grads):
-                moments[i] = 0.9 * moments[i] + 0.1 * g
-                squares[i] = 0.999 * squares[i] + 0.001 * g * g
-                params[i] -= rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
-        print(f"epoch {epoch + 1}: loss {total / len(x):.4f}", flush=True)
-    return params
+    losses = []
+
+    def step(params, rows):
+        grads, loss = gradients(params, x[rows], targets[rows], weights[rows])
+        losses.append(loss * len(rows))
+        return grads
+
+    def report(epoch):
+        print(f"epoch {epoch + 1}: loss {sum(losses) / len(x):.4f}", flush=True)
+        losses.clear()
+
+    return adam(params, step, epochs, len(x), rate=rate, batch=batch, rng=rng, after_epoch=report)
 
 
 def figures_of(params, x, targets, weights):

@@ -27,14 +27,15 @@ def forward(params, x):
     return h, 1.0 / (1.0 + np.exp(-(h @ w2 + b2)))
 
 
-def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None):
+def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None, after_epoch=None):
     """Adam: params improved along gradients(params, rows), over all count
     rows at once each epoch (batch 0), or over them in shuffled minibatches
-    of batch rows (rng shuffles), which hundreds of thousands of rows need."""
+    of batch rows (rng shuffles), which hundreds of thousands of rows need;
+    after_epoch(epoch), if given, is called after each."""
     moments = [np.zeros_like(p) for p in params]
     squares = [np.zeros_like(p) for p in params]
     t = 0
-    for _ in range(epochs):
+    for epoch in range(epochs):
         order = rng.permutation(count) if batch else np.arange(count)
         for first in range(0, count, batch or count):
             t += 1
@@ -42,6 +43,8 @@ def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None):
                 moments[i] = 0.9 * moments[i] + 0.1 * g
                 squares[i] = 0.999 * squares[i] + 0.001 * g * g
                 params[i] = params[i] - rate * (moments[i] / (1 - 0.9 ** t)) / (np.sqrt(squares[i] / (1 - 0.999 ** t)) + 1e-8)
+        if after_epoch:
+            after_epoch(epoch)
     return params
 
 
