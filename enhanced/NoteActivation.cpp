@@ -45,6 +45,54 @@ ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, d
         const float reference = std::max(fluxNearby[step], 0.05f * largestFlux);
         flux_[step] = reference > 0.0f ? flux[step] / reference : 0.0f;
     }
+    measureTimbre(loudest, settings.timbreShare);
+}
+
+// An organ with a sixteen-foot rank sounds each note with its octave below,
+// a flute has few even partials, a bright reed many: within one step that
+// is hard to tell from a note an octave away, across the recording it is
+// how the instrument sounds. Over the steps where a note clearly sounds:
+// the median of how salient each related key is against the strongest
+// found pitch (in decades), and the share of them with a pitch found an
+// octave below and above it as well.
+void ActivationFeatures::measureTimbre(const std::vector<float>& loudest, float share) {
+    constexpr std::size_t relations = 4;
+    const int intervals[relations] = {-12, enhanced::lowPartialIntervals[0], enhanced::lowPartialIntervals[1],
+                                      enhanced::lowPartialIntervals[2]};
+    std::vector<float> ratios[relations];
+    std::size_t clear = 0;
+    std::size_t foundBelow = 0;
+    std::size_t foundAbove = 0;
+    for (std::uint32_t step = 0; step < steps(); ++step) {
+        if (!(loudest[step] > 0.0f) || loudest[step] < share * level_[step]) continue;
+        std::size_t strongest = 0;
+        for (std::size_t key = 1; key < keys(); ++key)
+            if (strengths_.at(step, key) > strengths_.at(step, strongest)) strongest = key;
+        const auto k = static_cast<std::int64_t>(strongest);
+        const float own = presence(k, step);
+        if (!(own > 0.0f)) continue;
+        ++clear;
+        foundBelow += strength(k - 12, step) > 0.0f;
+        foundAbove += strength(k + 12, step) > 0.0f;
+        for (std::size_t r = 0; r < relations; ++r) {
+            const std::int64_t related = k + intervals[r];
+            if (related < 0 || related >= static_cast<std::int64_t>(keys())) continue;
+            ratios[r].push_back(decades(presence(related, step), own));
+        }
+    }
+    for (std::size_t r = 0; r < relations; ++r) {
+        std::vector<float>& values = ratios[r];
+        if (values.empty()) {
+            timbre_[r] = decades(0.0f, 1.0f);
+            continue;
+        }
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        timbre_[r] = *middle;
+    }
+    const auto shareOf = [&](std::size_t count) { return clear == 0 ? 0.0f : static_cast<float>(count) / clear; };
+    timbre_[relations] = shareOf(foundBelow);
+    timbre_[relations + 1] = shareOf(foundAbove);
 }
 
 float ActivationFeatures::strength(std::int64_t key, std::int64_t step) const {
@@ -114,6 +162,7 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
         }
     out[i++] = static_cast<float>(found_[step]);
     out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;
+    for (float relation : timbre_) out[i++] = relation;
 }
 
 namespace {

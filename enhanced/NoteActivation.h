@@ -15,13 +15,19 @@
 // strengths at the intervals where one note's partials sit on another's
 // (octave, twelfth, double octave, below and above), all against the level
 // of the music nearby, the rise of its partials in a short spectrum, the
-// pitches found in the step and the key's height.
+// pitches found in the step and the key's height; and the recording's
+// timbre: how salient the octave below and the partials' keys above are
+// against the strongest pitch found, and how often a pitch was found an
+// octave from it, over the whole recording.
 inline constexpr int activationContextSteps = 3; // either side, every step
 inline constexpr int activationRiseSteps = 2;    // either side, the key's rise
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
 inline constexpr int activationReachSteps = activationFarSteps[std::size(activationFarSteps) - 1]; // the furthest
 static_assert(activationContextSteps < activationFarSteps[0]);
-inline constexpr std::size_t activationFeatureCount = 48;
+// The salience of the octave below and of enhanced::lowPartialIntervals
+// above, then how often a pitch was found an octave below and above.
+inline constexpr std::size_t timbreFeatures = 6;
+inline constexpr std::size_t activationFeatureCount = 48 + timbreFeatures;
 
 struct ActivationSettings {
     // The level that strengths and saliences are read against: the
@@ -36,6 +42,10 @@ struct ActivationSettings {
     // no note is heard (of the steps where the training music's written
     // notes sound, 5 % lie there), and the model is not asked.
     float consideredShare = 0.02f;
+    // The timbre is read at the steps whose strongest pitch reaches this
+    // share of the level, where a note clearly sounds rather than a
+    // note's tail or the noise between notes.
+    float timbreShare = 0.25f;
 };
 
 class ActivationFeatures {
@@ -68,6 +78,7 @@ private:
     float presence(std::int64_t key, std::int64_t step) const;
     float rise(std::int64_t key, std::int64_t step) const;
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
+    void measureTimbre(const std::vector<float>& loudest, float share);
 
     const KeyMatrix<float>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;
@@ -76,6 +87,7 @@ private:
     std::vector<float> level_; // per step
     std::vector<float> flux_;  // against the largest nearby, per step
     std::vector<std::uint8_t> found_; // pitches found, per step
+    float timbre_[timbreFeatures] = {};
     float consideredShare_;
 };
 
