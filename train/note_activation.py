@@ -47,7 +47,11 @@ def gradients(params, x, targets, weights):
     return [x.T @ dh1, dh1.sum(0), h1.T @ dh2, dh2.sum(0), h2.T @ d, d.sum(0)], loss
 
 
-def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003):
+def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003, blurred=0, blur=0.0):
+    """blurred: how many of the last features are the recording's own (the
+    same on all its rows), blurred by noise of spread blur (in standard
+    deviations) afresh for each row and epoch, so that they cannot tell one
+    piece from another."""
     rng = np.random.default_rng(seed)
     n = x.shape[1]
     params = [rng.normal(0, 1 / np.sqrt(n), (n, hidden)), np.zeros(hidden),
@@ -56,7 +60,10 @@ def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003):
     losses = []
 
     def step(params, rows):
-        grads, loss = gradients(params, x[rows], targets[rows], weights[rows])
+        inputs = x[rows]
+        if blurred:
+            inputs[:, -blurred:] += rng.normal(0, blur, (len(rows), blurred))
+        grads, loss = gradients(params, inputs, targets[rows], weights[rows])
         losses.append(loss * len(rows))
         return grads
 
@@ -70,7 +77,8 @@ def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003):
 def figures_of(params, x, targets, weights):
     """Weighted accuracy of the sounding output, and the onset output's
     precision and recall at 0.5 against onsets within 10 ms."""
-    _, _, p = forward(params, x)
+    # In parts: the hidden layers of millions of rows at once would double the memory training takes.
+    p = np.concatenate([forward(params, x[first:first + 100000])[2] for first in range(0, len(x), 100000)])
     sounding = np.sum(weights * ((p[:, 0] >= 0.5) == (targets[:, 0] > 0.5))) / weights.sum()
     onset, said = targets[:, 1] >= 0.66, p[:, 1] >= 0.5
     precision = np.sum(onset & said) / max(1, said.sum())
@@ -89,6 +97,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=16)
     parser.add_argument("--member", type=int, default=1, help="which model of the average this is")
+    parser.add_argument("--blurred", type=int, default=0, help="the last features that are the recording's own")
+    parser.add_argument("--blur", type=float, default=0.0, help="their noise in training, in standard deviations")
     args = parser.parse_args()
     rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
     seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
@@ -96,7 +106,8 @@ def main():
     valid = seed % 7 == 3
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
-    params = train(z[~valid], targets[~valid], weights[~valid], args.hidden, args.seed, args.epochs)
+    params = train(z[~valid], targets[~valid], weights[~valid], args.hidden, args.seed, args.epochs,
+                   blurred=args.blurred, blur=args.blur)
     figures = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         figures.append(f"{part}: {chosen.sum()} rows; " + figures_of(params, z[chosen], targets[chosen], weights[chosen]))
@@ -105,6 +116,7 @@ def main():
     if subprocess.run(["git", "-C", HERE, "status", "--porcelain", "."], capture_output=True, text=True).stdout.strip():
         commit += " with uncommitted changes to train/"
     hidden, count, member = args.hidden, x.shape[1], args.member
+    blurring = f", the last {args.blurred} features blurred by {args.blur}" if args.blurred else ""
     with open(os.path.join(HERE, "..", "enhanced", f"NoteActivationModel{member}.h"), "w") as out:
         out.write(f"""#pragma once
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "enhanced/NoteActivation.h"
@@ -64,6 +65,42 @@ TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
             for (std::size_t i = 0; i < activationFeatureCount; ++i)
                 ASSERT_EQ(kept[i], fresh[i]) << "key " << key << " step " << step << " feature " << i;
         }
+}
+
+// The recording's timbre is read where a note clearly sounds: a melody
+// whose every note has a salient octave below, and found there on three
+// steps in four, with a tail of soft steps that have no octave at all.
+// Every key and step sees the same values.
+TEST(NoteActivation, TimbreIsTheRecordingsAtItsClearSteps) {
+    constexpr std::size_t keys = 40;
+    constexpr std::uint32_t steps = 300;
+    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+                     KeyMatrix<std::uint8_t>(keys, steps)};
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        const std::size_t key = 14 + step / 25 % 6;
+        const bool soft = step >= 200;
+        tracks.strengths.at(step, key) = soft ? 0.1f : 10.0f;
+        tracks.presences.at(step, key) = toShortFloat(soft ? 0.1f : 10.0f);
+        if (soft) continue;
+        tracks.presences.at(step, key - 12) = toShortFloat(5.0f);
+        tracks.presences.at(step, key + 12) = toShortFloat(1.0f);
+        if (step % 4 != 0) tracks.strengths.at(step, key - 12) = 2.0f;
+    }
+    const ActivationFeatures features(tracks, 40, 0.02);
+    const std::size_t timbre = activationFeatureCount - timbreFeatures;
+    ActivationFeatures::Window window;
+    float first[activationFeatureCount];
+    features.of(0, 0, first, window);
+    EXPECT_NEAR(first[timbre], std::log10(0.5), 0.01) << "the octave below at half the note's salience";
+    EXPECT_NEAR(first[timbre + 1], std::log10(0.1), 0.01) << "the octave above at a tenth";
+    EXPECT_NEAR(first[timbre + 2], -4.0, 0.01) << "nothing at the twelfth";
+    EXPECT_FLOAT_EQ(first[timbre + 4], 0.75f) << "a pitch found an octave below on three clear steps in four";
+    EXPECT_FLOAT_EQ(first[timbre + 5], 0.0f) << "and never above";
+    for (auto [key, step] : {std::pair<std::size_t, std::uint32_t>{39, 299}, {15, 120}}) {
+        float other[activationFeatureCount];
+        features.of(key, step, other, window);
+        for (std::size_t i = timbre; i < activationFeatureCount; ++i) EXPECT_EQ(other[i], first[i]) << i;
+    }
 }
 
 } // namespace
