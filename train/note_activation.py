@@ -123,7 +123,7 @@ def main():
 #include <cstddef>
 
 // The weights of the note activation's model {member}, written by train/note_activation.py
-// (commit {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units a layer)
+// (commit {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units a layer{blurring})
 // from train/note_data.py's rows; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then first = tanh(inputs x firstWeights +
 // firstBias), second = tanh(first x secondWeights + secondBias) (weights
