@@ -44,7 +44,8 @@ struct ActivationSettings {
     float consideredShare = 0.02f;
     // The timbre is read at the steps whose strongest pitch reaches this
     // share of the level, where a note clearly sounds rather than a
-    // note's tail or the noise between notes.
+    // note's tail or the noise between notes (chosen so, not tuned: the
+    // median leaves out the odd unclear step anyway).
     float timbreShare = 0.25f;
 };
 
@@ -114,8 +115,9 @@ struct NoteModel {
     const float* outputBias;
 };
 // Two models trained alike from different seeds: their average is surer
-// than either (on the tuning set of bench/note_figures.py, note F1 0.838
-// and 0.670 with ends, against 0.829 / 0.648 for the first alone).
+// than either (on the tuning set of bench/note_figures.py, with the models
+// before the timbre features, note F1 0.838 and 0.670 with ends, against
+// 0.829 / 0.648 for the first alone).
 inline constexpr std::size_t noteModelCount = 2;
 extern const NoteModel noteModels[noteModelCount];
 

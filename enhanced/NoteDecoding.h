@@ -32,7 +32,10 @@ struct DecodingSettings {
     // 0.3 gave 0.832 / 0.659, 0.2 0.838 / 0.670, 0.15 0.839 / 0.675; on the
     // 270 renders of the training's later music (seeds 20052 on, which no
     // model learned from) 0.780 / 0.548, 0.783 / 0.557 and 0.783 / 0.560.
-    // The more cautious of the two within 0.005 of the best.
+    // The more cautious of the two within 0.005 of the best. The models
+    // that also read the recording's timbre are surer again, yet 0.2 stays
+    // best: 0.3 gave 0.843 / 0.670, 0.25 0.846 / 0.680, 0.2 0.849 / 0.691
+    // (later music 0.797 / 0.571, 0.797 / 0.574, 0.798 / 0.577).
     float restrikeThreshold = 0.2f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
