@@ -17,6 +17,22 @@ float decades(float value, float level) {
     return std::log10(1e-4f + value / level);
 }
 
+// The key of the largest strength at step (the lowest of equals).
+std::size_t strongestKey(const KeyMatrix<float>& strengths, std::uint32_t step) {
+    std::size_t strongest = 0;
+    for (std::size_t key = 1; key < strengths.keys(); ++key)
+        if (strengths.at(step, key) > strengths.at(step, strongest)) strongest = key;
+    return strongest;
+}
+
+// The median of values (the upper of the middle two), reordering them; none for none.
+float medianOf(std::vector<float>& values, float none) {
+    if (values.empty()) return none;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 } // namespace
 
 ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, double stepSeconds,
@@ -65,10 +81,7 @@ void ActivationFeatures::measureTimbre(const std::vector<float>& loudest, float 
     std::size_t foundAbove = 0;
     for (std::uint32_t step = 0; step < steps(); ++step) {
         if (!(loudest[step] > 0.0f) || loudest[step] < share * level_[step]) continue;
-        std::size_t strongest = 0;
-        for (std::size_t key = 1; key < keys(); ++key)
-            if (strengths_.at(step, key) > strengths_.at(step, strongest)) strongest = key;
-        const auto k = static_cast<std::int64_t>(strongest);
+        const auto k = static_cast<std::int64_t>(strongestKey(strengths_, step));
         const float own = presence(k, step);
         if (!(own > 0.0f)) continue;
         ++clear;
@@ -80,16 +93,7 @@ void ActivationFeatures::measureTimbre(const std::vector<float>& loudest, float 
             ratios[r].push_back(decades(presence(related, step), own));
         }
     }
-    for (std::size_t r = 0; r < relations; ++r) {
-        std::vector<float>& values = ratios[r];
-        if (values.empty()) {
-            timbre_[r] = decades(0.0f, 1.0f);
-            continue;
-        }
-        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-        std::nth_element(values.begin(), middle, values.end());
-        timbre_[r] = *middle;
-    }
+    for (std::size_t r = 0; r < relations; ++r) timbre_[r] = medianOf(ratios[r], decades(0.0f, 1.0f));
     const auto shareOf = [&](std::size_t count) { return clear == 0 ? 0.0f : static_cast<float>(count) / clear; };
     timbre_[relations] = shareOf(foundBelow);
     timbre_[relations + 1] = shareOf(foundAbove);
