@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
+#include "enhanced/ShortFloat.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/TrackedNote.h"
 
@@ -47,9 +48,13 @@ struct DecodingSettings {
     // offsetThreshold where the sound fades within releaseSeconds after it
     // (the ring of a room or a string after the key is let go; a steady
     // tone such as hum goes on, and was not let go): without it the ends
-    // scored 0.542, with 0.3 0.563, with 0.15 0.588.
+    // scored 0.542, with 0.3 0.563, with 0.15 0.588. A room rings longer
+    // than 0.3 s: with the models that read the timbre, releases of 0.3,
+    // 0.4, 0.5 and 0.6 s gave ends of 0.691, 0.695, 0.686, 0.680 on the
+    // tuning set and 0.577, 0.578, 0.581, 0.581 on the later music (note
+    // F1 unchanged); 0.4 is best on both together.
     float offsetThreshold = 0.15f;
-    double releaseSeconds = 0.3;
+    double releaseSeconds = 0.4;
     // Notes shorter than this are dropped, and so are notes in fewer of
     // whose steps than foundSteps the estimator found a pitch of the key:
     // in noise and dithered silence, the rare pitch that passes its noise
@@ -61,7 +66,7 @@ struct DecodingSettings {
 
 // The notes of every key from its activations, on all cores; each note's
 // peak is its key's largest strength while it sounds.
-std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<float>& strengths,
+std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
                                      int lowestKey, double stepSeconds, const DecodingSettings& settings = {});
 
 // The notes of one key from its probabilities per step (peaks left 0).

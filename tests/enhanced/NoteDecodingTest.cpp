@@ -45,7 +45,7 @@ TEST(NoteDecoding, OnsetPeaksBeginNotesThatLastWhileTheKeySounds) {
     EXPECT_EQ(notes[1].firstStep, 25u);
     EXPECT_EQ(notes[1].lastStep, 40u);
 
-    // Seemingly let go at step 33: where the sound fades within 0.3 s after
+    // Seemingly let go at step 33: where the sound fades within 0.4 s after
     // it, the ring is not the note; where it goes on, nothing was let go.
     p.ends(33);
     EXPECT_EQ(decodeKey(p, 60, stepSeconds).back().lastStep, 32u);
