@@ -60,12 +60,12 @@ StrengthMap strengthOf(const PitchAnalyzer& analyzer, double frameSeconds) {
     map.stepSeconds = frameSeconds;
     const std::size_t rows = analyzer.frameAmplitudes.size();
     map.columns = rows == 0 ? 0 : static_cast<std::uint32_t>(analyzer.frameAmplitudes[0].size());
-    map.values.assign(static_cast<std::size_t>(map.columns) * rows, 0.0f);
+    map.values.assign(static_cast<std::size_t>(map.columns) * rows, toShortFloat(0.0f));
     if (analyzer.globalPeak > 0.0)
         for (std::size_t row = 0; row < rows; ++row)
             for (std::uint32_t column = 0; column < map.columns; ++column)
-                map.values[column * rows + row] = static_cast<float>(
-                    std::min(1.0, std::fabs(analyzer.frameAmplitudes[row][column]) / analyzer.globalPeak));
+                map.values[column * rows + row] = toShortFloat(static_cast<float>(
+                    std::min(1.0, std::fabs(analyzer.frameAmplitudes[row][column]) / analyzer.globalPeak)));
     return map;
 }
 

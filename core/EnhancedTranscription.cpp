@@ -45,7 +45,7 @@ bool keyInRange(int key, const TranscriptionSettings& settings) {
 
 // The map takes the strengths over (they are not needed after the notes)
 // and keeps the keys of the range asked for.
-StrengthMap strengthMap(KeyMatrix<float>&& strengths, int lowestKey, double stepSeconds, float strongest,
+StrengthMap strengthMap(KeyMatrix<ShortFloat>&& strengths, int lowestKey, double stepSeconds, float strongest,
                         const TranscriptionSettings& settings) {
     StrengthMap map;
     std::vector<std::size_t> kept;
@@ -56,13 +56,13 @@ StrengthMap strengthMap(KeyMatrix<float>&& strengths, int lowestKey, double step
     }
     map.stepSeconds = stepSeconds;
     map.columns = strengths.steps();
-    std::vector<float>& values = strengths.values();
+    std::vector<ShortFloat>& values = strengths.values();
     // In place: a step's kept keys move to the front of where its keys were.
     std::size_t next = 0;
     for (std::uint32_t step = 0; step < strengths.steps(); ++step)
         for (std::size_t k : kept) {
-            const float value = strengths.at(step, k);
-            values[next++] = strongest > 0 ? value / strongest : 0.0f;
+            const float value = fromShortFloat(strengths.at(step, k));
+            values[next++] = toShortFloat(strongest > 0 ? value / strongest : 0.0f);
         }
     values.resize(next);
     map.values = std::move(values);
@@ -118,8 +118,9 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     const double stepSeconds = hop / analysedRate;
     KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    const std::vector<float>& strengths = tracks.strengths.values();
-    const float strongest = strengths.empty() ? 0.0f : *std::max_element(strengths.begin(), strengths.end());
+    // Positive floats keep their order as ShortFloat codes.
+    const std::vector<ShortFloat>& strengths = tracks.strengths.values();
+    const float strongest = strengths.empty() ? 0.0f : fromShortFloat(*std::max_element(strengths.begin(), strengths.end()));
 
     const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
     std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);

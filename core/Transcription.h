@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "enhanced/ShortFloat.h"
 #include "score/Score.h"
 
 struct AudioSignal;
@@ -77,7 +78,7 @@ struct StrengthMap {
     std::vector<double> frequencies; // Hz, ascending, one per row
     double stepSeconds = 0.0;        // time from one column to the next
     std::uint32_t columns = 0;
-    std::vector<float> values;       // 0 to 1, column-major: values[column * rows + row]
+    std::vector<ShortFloat> values;  // 0 to 1, column-major: values[column * rows + row]
 };
 
 // The result of one transcription: the notes (in the order they are

@@ -17,7 +17,7 @@ bool atHumFrequency(int key, const HumSettings& settings) {
 
 } // namespace
 
-void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<float>& strengths, int lowestKey, double stepSeconds,
+void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings) {
     const std::uint32_t steps = strengths.steps();
     if (steps == 0 || stepSeconds <= 0) return;
@@ -26,7 +26,7 @@ void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<float>& strength
         const auto k = static_cast<std::size_t>(key - lowestKey);
         if (key < lowestKey || k >= strengths.keys()) return false;
         std::uint32_t found = 0;
-        for (std::uint32_t step = 0; step < steps; ++step) found += strengths.at(step, k) > 0.0f;
+        for (std::uint32_t step = 0; step < steps; ++step) found += fromShortFloat(strengths.at(step, k)) > 0.0f;
         return found >= settings.steadyShare * steps;
     };
     const auto isHum = [&](const TrackedNote& note) {

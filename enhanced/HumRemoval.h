@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
+#include "enhanced/ShortFloat.h"
 #include "enhanced/TrackedNote.h"
 
 // Mains hum: a steady tone at the frequency of the power grid or one of its
@@ -32,5 +33,5 @@ struct HumSettings {
 // Drops the notes that are mains hum: at a hum frequency, and lasting from
 // the first step to the last, or beginning with the recording where the
 // key's pitch is steady (strengths: of the keys from lowestKey up).
-void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<float>& strengths, int lowestKey, double stepSeconds,
+void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings = {});

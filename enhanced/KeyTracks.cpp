@@ -11,7 +11,7 @@
 KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidates, std::uint32_t hop,
                     std::uint32_t steps, const PitchSettings& pitchSettings, const OnsetSettings& onsetSettings) {
     const std::size_t keys = static_cast<std::size_t>(candidates.highestKey - candidates.lowestKey + 1);
-    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f),
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps, 0.0f),
                      KeyMatrix<std::uint8_t>(keys, steps)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const std::uint32_t shortLength = spectrumWindowLength(signal.sampleRate, onsetSettings.keyRiseWindowSeconds);
@@ -25,6 +25,7 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(onsetSettings.lowestFluxHz / spectrum.binHz()));
         const auto highestBin = static_cast<std::uint32_t>(highestHz / spectrum.binHz());
         SpectralFlux flux(level, windowLength, lowestBin, highestBin, onsetSettings.fluxCompression);
+        std::vector<float> strengths(keys);
         std::vector<float> presences(keys);
         std::vector<float> rises(keys);
         if (first > 0) {
@@ -34,9 +35,13 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
         for (std::uint32_t step = first; step < last; ++step) {
             std::vector<float>& magnitudes = spectrum.frame(signal, step);
             tracks.flux[step] = flux.next(magnitudes);
+            std::fill(strengths.begin(), strengths.end(), 0.0f);
             std::fill(presences.begin(), presences.end(), 0.0f);
-            estimator.estimate(magnitudes, tracks.strengths.step(step), presences.data());
-            for (std::size_t k = 0; k < keys; ++k) tracks.presences.at(step, k) = toShortFloat(presences[k]);
+            estimator.estimate(magnitudes, strengths.data(), presences.data());
+            for (std::size_t k = 0; k < keys; ++k) {
+                tracks.strengths.at(step, k) = toShortFloat(strengths[k]);
+                tracks.presences.at(step, k) = toShortFloat(presences[k]);
+            }
             keyRise.next(shortSpectrum.frame(signal, step), rises.data());
             for (std::size_t k = 0; k < keys; ++k) tracks.rises.at(step, k) = riseByte(rises[k]);
         }

@@ -12,8 +12,10 @@
 // The frame loop: every analysis step's spectrum, its rise against the
 // step before (the onset detection function), the pitches found in it, and
 // how much each key's partials rose in a short spectrum.
+// The key x step tables are kept as ShortFloat: they hold the whole
+// recording, and are only read as decades or against levels far apart.
 struct KeyTracks {
-    KeyMatrix<float> strengths;      // of the pitches found
+    KeyMatrix<ShortFloat> strengths; // of the pitches found
     KeyMatrix<ShortFloat> presences; // of every key before any was taken out
     std::vector<float> flux;         // how much the spectrum rose, per step
     KeyMatrix<std::uint8_t> rises;   // how much each key's partials rose (riseByte)

@@ -18,10 +18,10 @@ float decades(float value, float level) {
 }
 
 // The key of the largest strength at step (the lowest of equals).
-std::size_t strongestKey(const KeyMatrix<float>& strengths, std::uint32_t step) {
+std::size_t strongestKey(const KeyMatrix<ShortFloat>& strengths, std::uint32_t step) {
     std::size_t strongest = 0;
     for (std::size_t key = 1; key < strengths.keys(); ++key)
-        if (strengths.at(step, key) > strengths.at(step, strongest)) strongest = key;
+        if (fromShortFloat(strengths.at(step, key)) > fromShortFloat(strengths.at(step, strongest))) strongest = key;
     return strongest;
 }
 
@@ -39,7 +39,7 @@ ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, d
                                        const ActivationSettings& settings)
     : strengths_(tracks.strengths), presences_(tracks.presences), rises_(tracks.rises), lowestKey_(lowestKey),
       consideredShare_(settings.consideredShare) {
-    const KeyMatrix<float>& strengths = tracks.strengths;
+    const KeyMatrix<ShortFloat>& strengths = tracks.strengths;
     const std::vector<float>& flux = tracks.flux;
     const std::uint32_t steps = strengths.steps();
     const auto nearby = static_cast<std::size_t>(std::lround(settings.levelNearbySeconds / stepSeconds));
@@ -47,8 +47,9 @@ ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, d
     found_.assign(steps, 0);
     for (std::uint32_t step = 0; step < steps; ++step)
         for (std::size_t key = 0; key < strengths.keys(); ++key) {
-            loudest[step] = std::max(loudest[step], strengths.at(step, key));
-            found_[step] = static_cast<std::uint8_t>(found_[step] + (strengths.at(step, key) > 0.0f));
+            const float strength = fromShortFloat(strengths.at(step, key));
+            loudest[step] = std::max(loudest[step], strength);
+            found_[step] = static_cast<std::uint8_t>(found_[step] + (strength > 0.0f));
         }
     const float strongest = loudest.empty() ? 0.0f : *std::max_element(loudest.begin(), loudest.end());
     const auto floor = static_cast<float>(strongest * std::pow(10.0, settings.levelFloorDecibels / 20.0));
@@ -101,7 +102,7 @@ void ActivationFeatures::measureTimbre(const std::vector<float>& loudest, float 
 
 float ActivationFeatures::strength(std::int64_t key, std::int64_t step) const {
     if (key < 0 || key >= static_cast<std::int64_t>(keys()) || step < 0 || step >= steps()) return 0.0f;
-    return strengths_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key));
+    return fromShortFloat(strengths_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
 }
 
 float ActivationFeatures::presence(std::int64_t key, std::int64_t step) const {

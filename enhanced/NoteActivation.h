@@ -81,7 +81,7 @@ private:
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
     void measureTimbre(const std::vector<float>& loudest, float share);
 
-    const KeyMatrix<float>& strengths_;
+    const KeyMatrix<ShortFloat>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;
     const KeyMatrix<std::uint8_t>& rises_;
     int lowestKey_;

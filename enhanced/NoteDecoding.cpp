@@ -92,7 +92,7 @@ std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, d
     return notes;
 }
 
-std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<float>& strengths,
+std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
                                      int lowestKey, double stepSeconds, const DecodingSettings& settings) {
     std::vector<TrackedNote> notes;
     std::mutex joining;
@@ -116,8 +116,9 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
             for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
                 int foundSteps = 0;
                 for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {
-                    note.peak = std::max(note.peak, strengths.at(step, key));
-                    foundSteps += strengths.at(step, key) > 0.0f;
+                    const float strength = fromShortFloat(strengths.at(step, key));
+                    note.peak = std::max(note.peak, strength);
+                    foundSteps += strength > 0.0f;
                 }
                 if (foundSteps >= settings.foundSteps) found.push_back(note);
             }

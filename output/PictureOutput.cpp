@@ -77,7 +77,7 @@ Surface strengthImage(const StrengthMap& map) {
         const std::size_t last = std::max(first + 1, static_cast<std::size_t>(column + 1) * map.columns / columns);
         for (std::size_t row = 0; row < rows; ++row) {
             float value = 0.0f;
-            for (std::size_t c = first; c < last; ++c) value = std::max(value, map.values[c * rows + row]);
+            for (std::size_t c = first; c < last; ++c) value = std::max(value, fromShortFloat(map.values[c * rows + row]));
             // Dark blue to yellow; a square root shows weak partials too.
             const double v = std::sqrt(std::clamp<double>(value, 0.0, 1.0));
             const auto red = static_cast<std::uint32_t>(255 * std::min(1.0, 1.6 * v));

@@ -28,7 +28,7 @@ TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
         note(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
         note(69, 0, 499),   // A4 held throughout
     };
-    KeyMatrix<float> strengths(40, 500); // keys 30 to 69
+    KeyMatrix<ShortFloat> strengths(40, 500); // keys 30 to 69
     const std::vector<TrackedNote> all = notes;
     removeHum(notes, strengths, 30, 0.02);
     std::vector<int> kept;
@@ -36,7 +36,7 @@ TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
     EXPECT_EQ(kept, (std::vector<int>{31, 31, 45, 69}));
     EXPECT_EQ(notes[0].onsetStep, 100);
 
-    for (std::uint32_t step = 0; step < 460; ++step) strengths.at(step, 1) = 1.0f; // G1 found in 92 % of the steps
+    for (std::uint32_t step = 0; step < 460; ++step) strengths.at(step, 1) = toShortFloat(1.0f); // G1 found in 92 % of the steps
     notes = all;
     removeHum(notes, strengths, 30, 0.02);
     kept.clear();

@@ -39,16 +39,16 @@ TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
 TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
     constexpr std::size_t keys = 30;
     constexpr std::uint32_t steps = 400;
-    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
                      KeyMatrix<std::uint8_t>(keys, steps)};
-    KeyMatrix<float>& strengths = tracks.strengths;
+    KeyMatrix<ShortFloat>& strengths = tracks.strengths;
     KeyMatrix<ShortFloat>& presences = tracks.presences;
     for (std::uint32_t step = 0; step < steps; ++step) {
         tracks.flux[step] = static_cast<float>(step % 17);
         for (std::size_t key = 0; key < keys; ++key) {
             const float swell = 1.0f + std::sin(0.05f * static_cast<float>(step) + static_cast<float>(key));
             const bool loud = key == 7 && step >= 150 && step < 170;
-            strengths.at(step, key) = (step + key) % 5 == 0 ? 0.0f : (loud ? 80.0f : swell);
+            strengths.at(step, key) = toShortFloat((step + key) % 5 == 0 ? 0.0f : (loud ? 80.0f : swell));
             presences.at(step, key) = toShortFloat(1.5f * swell);
             tracks.rises.at(step, key) = static_cast<std::uint8_t>((step * 7 + key) % 11);
         }
@@ -74,17 +74,17 @@ TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
 TEST(NoteActivation, TimbreIsTheRecordingsAtItsClearSteps) {
     constexpr std::size_t keys = 40;
     constexpr std::uint32_t steps = 300;
-    KeyTracks tracks{KeyMatrix<float>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
                      KeyMatrix<std::uint8_t>(keys, steps)};
     for (std::uint32_t step = 0; step < steps; ++step) {
         const std::size_t key = 14 + step / 25 % 6;
         const bool soft = step >= 200;
-        tracks.strengths.at(step, key) = soft ? 0.1f : 10.0f;
+        tracks.strengths.at(step, key) = toShortFloat(soft ? 0.1f : 10.0f);
         tracks.presences.at(step, key) = toShortFloat(soft ? 0.1f : 10.0f);
         if (soft) continue;
         tracks.presences.at(step, key - 12) = toShortFloat(5.0f);
         tracks.presences.at(step, key + 12) = toShortFloat(1.0f);
-        if (step % 4 != 0) tracks.strengths.at(step, key - 12) = 2.0f;
+        if (step % 4 != 0) tracks.strengths.at(step, key - 12) = toShortFloat(2.0f);
     }
     const ActivationFeatures features(tracks, 40, 0.02);
     const std::size_t timbre = activationFeatureCount - timbreFeatures;
