@@ -115,6 +115,33 @@ float ActivationFeatures::rise(std::int64_t key, std::int64_t step) const {
     return riseOfByte(rises_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
 }
 
+// The key's largest salience and strength from activationMemorySteps
+// before the step up to its context, in decades against the level now.
+void ActivationFeatures::remember(Window& window, std::int64_t key, std::int64_t step, float level, float* out) const {
+    const std::int64_t first = step - activationMemorySteps;
+    const std::int64_t last = step - activationReachSteps; // past the end
+    const auto push = [&](std::int64_t at) {
+        if (at < 0) return;
+        const auto s = static_cast<std::uint32_t>(at);
+        const auto k = static_cast<std::size_t>(key);
+        window.presenceMemory.push(at, presences_.at(s, k));
+        window.strengthMemory.push(at, strengths_.at(s, k));
+    };
+    if (window.memoryKey == key && window.memoryStep + 1 == step) {
+        window.presenceMemory.dropBefore(first);
+        window.strengthMemory.dropBefore(first);
+        push(last - 1);
+    } else {
+        window.presenceMemory.clear();
+        window.strengthMemory.clear();
+        for (std::int64_t at = first; at < last; ++at) push(at);
+    }
+    window.memoryKey = key;
+    window.memoryStep = step;
+    out[0] = decades(fromShortFloat(window.presenceMemory.largest()), level);
+    out[1] = decades(fromShortFloat(window.strengthMemory.largest()), level);
+}
+
 bool ActivationFeatures::considered(std::size_t key, std::uint32_t step) const {
     const float level = level_[step];
     if (!(level > 0.0f)) return false;
@@ -167,6 +194,8 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
         }
     out[i++] = static_cast<float>(found_[step]);
     out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;
+    remember(window, k, t, level, out + i);
+    i += memoryFeatures;
     for (float relation : timbre_) out[i++] = relation;
 }
 

@@ -8,6 +8,7 @@
 #include "enhanced/KeyMatrix.h"
 #include "enhanced/KeyTracks.h"
 #include "enhanced/ShortFloat.h"
+#include "enhanced/SlidingMaximum.h"
 
 // The learned note stage's view of the key tracks: for a key at a step,
 // its strength and salience a few steps either side (and further out, more
@@ -15,7 +16,9 @@
 // strengths at the intervals where one note's partials sit on another's
 // (octave, twelfth, double octave, below and above), all against the level
 // of the music nearby, the rise of its partials in a short spectrum, the
-// pitches found in the step and the key's height; and the recording's
+// pitches found in the step and the key's height; the key's largest
+// salience and strength in the second before that context (a note that
+// rings on, or whose vibrato swells, sounded before); and the recording's
 // timbre: how salient the octave below and the partials' keys above are
 // against the strongest pitch found, and how often a pitch was found an
 // octave from it, over the whole recording.
@@ -24,10 +27,13 @@ inline constexpr int activationRiseSteps = 2;    // either side, the key's rise
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
 inline constexpr int activationReachSteps = activationFarSteps[std::size(activationFarSteps) - 1]; // the furthest
 static_assert(activationContextSteps < activationFarSteps[0]);
+inline constexpr int activationMemorySteps = 50; // back from the step: what sounded in the second before
+static_assert(activationMemorySteps > activationReachSteps);
+inline constexpr std::size_t memoryFeatures = 2;
 // The salience of the octave below and of enhanced::lowPartialIntervals
 // above, then how often a pitch was found an octave below and above.
 inline constexpr std::size_t timbreFeatures = 6;
-inline constexpr std::size_t activationFeatureCount = 48 + timbreFeatures;
+inline constexpr std::size_t activationFeatureCount = 48 + memoryFeatures + timbreFeatures;
 
 struct ActivationSettings {
     // The level that strengths and saliences are read against: the
@@ -70,6 +76,13 @@ public:
         float level = 0.0f;
         float strengths[width] = {};
         float presences[width] = {};
+        // The key's saliences and strengths over the memory, as ShortFloat
+        // codes (their order is the values' for values of 0 and more).
+        static constexpr std::size_t memoryWidth = activationMemorySteps - activationReachSteps;
+        std::int64_t memoryKey = -1;
+        std::int64_t memoryStep = -1;
+        enhanced::TrailingMaximum<ShortFloat, memoryWidth> presenceMemory;
+        enhanced::TrailingMaximum<ShortFloat, memoryWidth> strengthMemory;
     };
     // The activationFeatureCount features of key (from the lowest, 0) at step.
     void of(std::size_t key, std::uint32_t step, float* out, Window& window) const;
@@ -78,6 +91,7 @@ private:
     float strength(std::int64_t key, std::int64_t step) const;
     float presence(std::int64_t key, std::int64_t step) const;
     float rise(std::int64_t key, std::int64_t step) const;
+    void remember(Window& window, std::int64_t key, std::int64_t step, float level, float* out) const;
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
     void measureTimbre(const std::vector<float>& loudest, float share);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,40 @@ TEST(NoteActivation, TimbreIsTheRecordingsAtItsClearSteps) {
         float other[activationFeatureCount];
         features.of(key, step, other, window);
         for (std::size_t i = timbre; i < activationFeatureCount; ++i) EXPECT_EQ(other[i], first[i]) << i;
+    }
+}
+
+// A key remembers its loudest salience and strength over the second before
+// its context: a note that rang there and stopped, and one whose presence
+// only swells, as a vibrato's does.
+TEST(NoteActivation, MemoryIsTheSecondBeforeTheContext) {
+    constexpr std::size_t keys = 20;
+    constexpr std::uint32_t steps = 300;
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+                     KeyMatrix<std::uint8_t>(keys, steps)};
+    for (std::uint32_t step = 0; step < steps; ++step) tracks.strengths.at(step, 3) = toShortFloat(10.0f); // the level
+    for (std::uint32_t step = 100; step < 150; ++step) {
+        tracks.strengths.at(step, 7) = toShortFloat(step == 120 ? 5.0f : 1.0f);
+        tracks.presences.at(step, 7) = toShortFloat(2.0f);
+    }
+    const ActivationFeatures features(tracks, 40, 0.02);
+    const std::size_t memory = activationFeatureCount - timbreFeatures - memoryFeatures;
+    const auto remembered = [&](std::uint32_t step) {
+        float row[activationFeatureCount];
+        ActivationFeatures::Window window;
+        features.of(7, step, row, window);
+        return std::pair{row[memory], row[memory + 1]};
+    };
+    const float none = std::log10(1e-4f);
+    for (const auto& [step, presence, strength] : {std::tuple{100u, none, none},
+                                                   {128u, std::log10(0.2f), std::log10(0.1f)}, // 120 in the context
+                                                   {129u, std::log10(0.2f), std::log10(0.5f)},
+                                                   {170u, std::log10(0.2f), std::log10(0.5f)},
+                                                   {199u, std::log10(0.2f), std::log10(0.1f)}, // only 149 left
+                                                   {200u, none, none}}) {
+        const auto [p, s] = remembered(step);
+        EXPECT_NEAR(p, presence, 1e-3) << "step " << step;
+        EXPECT_NEAR(s, strength, 1e-3) << "step " << step;
     }
 }
 
