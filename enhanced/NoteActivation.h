@@ -115,9 +115,12 @@ struct Activation {
 
 // One model's weights (enhanced/NoteActivationModelN.h, written by
 // train/note_activation.py): inputs standardised, two tanh layers of hidden
-// units, three logistic outputs.
+// units, three logistic outputs. A model reads the features there were when
+// it was trained: features names which, in its order.
 struct NoteModel {
     static constexpr std::size_t largestHidden = 64;
+    std::size_t inputs;
+    const std::uint8_t* features; // inputs of the activationFeatureCount
     std::size_t hidden;
     const float* inputMean;
     const float* inputSpread;
@@ -128,14 +131,20 @@ struct NoteModel {
     const float* outputWeights; // hidden-major: sounding, onset, offset
     const float* outputBias;
 };
-// Two models trained alike from different seeds: their average is surer
-// than either (on the tuning set of bench/note_figures.py, with the models
+// Models trained alike from different seeds: their average is surer than
+// either (on the tuning set of bench/note_figures.py, with the models
 // before the timbre features, note F1 0.838 and 0.670 with ends, against
-// 0.829 / 0.648 for the first alone).
-inline constexpr std::size_t noteModelCount = 2;
+// 0.829 / 0.648 for the first alone). Models 1 and 2 do not read the
+// memory, 3 and 4 do. The memory keeps a vibrato's swell and a ringing
+// note from reading as onsets and ends, and takes a chorale voice's
+// repeated key for a held one: alone, 3 and 4 gave 0.840 / 0.684 on the
+// tuning set and 0.797 / 0.596 on the training's later music, against
+// 0.849 / 0.695 and 0.798 / 0.579 for 1 and 2; all four 0.850 / 0.700
+// and 0.804 / 0.600 (1 and 4 alone 0.849 / 0.705 and 0.799 / 0.590).
+inline constexpr std::size_t noteModelCount = 4;
 extern const NoteModel noteModels[noteModelCount];
 
-// One model's probabilities for a key at a step.
-Activation modelActivation(const NoteModel& model, const float* features);
+// One model's probabilities from its inputs (model.inputs of them).
+Activation modelActivation(const NoteModel& model, const float* inputs);
 // The average of the models' probabilities.
 Activation noteActivation(const float* features);

@@ -12,13 +12,15 @@
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteActivationGolden1.h"
 #include "enhanced/NoteActivationGolden2.h"
+#include "enhanced/NoteActivationGolden3.h"
+#include "enhanced/NoteActivationGolden4.h"
 
 namespace {
 
 // Each model's outputs on its golden inputs.
 template <std::size_t Count, std::size_t Inputs>
 void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], const double (&expected)[Count][3]) {
-    static_assert(Inputs == activationFeatureCount);
+    ASSERT_EQ(model.inputs, Inputs);
     for (std::size_t i = 0; i < Count; ++i) {
         const Activation activation = modelActivation(model, inputs[i]);
         EXPECT_NEAR(activation.sounding, expected[i][0], 1e-5) << i;
@@ -28,9 +30,26 @@ void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], 
 }
 
 TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
-    static_assert(noteModelCount == 2);
+    static_assert(noteModelCount == 4);
     expectGolden(noteModels[0], goldenActivationInputs1, goldenActivations1);
     expectGolden(noteModels[1], goldenActivationInputs2, goldenActivations2);
+    expectGolden(noteModels[2], goldenActivationInputs3, goldenActivations3);
+    expectGolden(noteModels[3], goldenActivationInputs4, goldenActivations4);
+}
+
+// The models that do not read the memory are handed every feature but it,
+// in order: the average is the four models' on their own inputs.
+TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
+    float features[activationFeatureCount];
+    for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = goldenActivationInputs3[0][i];
+    const std::size_t memory = activationFeatureCount - timbreFeatures - memoryFeatures;
+    float withoutMemory[activationFeatureCount - memoryFeatures];
+    for (std::size_t i = 0, j = 0; i < activationFeatureCount; ++i)
+        if (i < memory || i >= memory + memoryFeatures) withoutMemory[j++] = features[i];
+    double sounding = 0.0;
+    for (std::size_t m = 0; m < noteModelCount; ++m)
+        sounding += modelActivation(noteModels[m], m < 2 ? withoutMemory : features).sounding;
+    EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
 }
 
 // A key is read step after step through one window that keeps its
