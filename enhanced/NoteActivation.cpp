@@ -1,11 +1,14 @@
 #include "enhanced/NoteActivation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/NoteActivationModel1.h"
 #include "enhanced/NoteActivationModel2.h"
+#include "enhanced/NoteActivationModel3.h"
+#include "enhanced/NoteActivationModel4.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/VectorKernels.h"
@@ -115,6 +118,33 @@ float ActivationFeatures::rise(std::int64_t key, std::int64_t step) const {
     return riseOfByte(rises_.at(static_cast<std::uint32_t>(step), static_cast<std::size_t>(key)));
 }
 
+// The key's largest salience and strength from activationMemorySteps
+// before the step up to its context, in decades against the level now.
+void ActivationFeatures::remember(Window& window, std::int64_t key, std::int64_t step, float level, float* out) const {
+    const std::int64_t first = step - activationMemorySteps;
+    const std::int64_t last = step - activationReachSteps; // past the end
+    const auto push = [&](std::int64_t at) {
+        if (at < 0) return;
+        const auto s = static_cast<std::uint32_t>(at);
+        const auto k = static_cast<std::size_t>(key);
+        window.presenceMemory.push(at, presences_.at(s, k));
+        window.strengthMemory.push(at, strengths_.at(s, k));
+    };
+    if (window.memoryKey == key && window.memoryStep + 1 == step) {
+        window.presenceMemory.dropBefore(first);
+        window.strengthMemory.dropBefore(first);
+        push(last - 1);
+    } else {
+        window.presenceMemory.clear();
+        window.strengthMemory.clear();
+        for (std::int64_t at = first; at < last; ++at) push(at);
+    }
+    window.memoryKey = key;
+    window.memoryStep = step;
+    out[0] = decades(fromShortFloat(window.presenceMemory.largest()), level);
+    out[1] = decades(fromShortFloat(window.strengthMemory.largest()), level);
+}
+
 bool ActivationFeatures::considered(std::size_t key, std::uint32_t step) const {
     const float level = level_[step];
     if (!(level > 0.0f)) return false;
@@ -167,30 +197,54 @@ void ActivationFeatures::of(std::size_t key, std::uint32_t step, float* out, Win
         }
     out[i++] = static_cast<float>(found_[step]);
     out[i++] = static_cast<float>(lowestKey_ + static_cast<int>(key) - 60) / 24.0f;
+    remember(window, k, t, level, out + i);
+    i += memoryFeatures;
     for (float relation : timbre_) out[i++] = relation;
 }
 
 namespace {
+
+// Which features a model reads: all of them, or all but the memory (the
+// models trained before it was measured).
+template <std::size_t Count>
+constexpr std::array<std::uint8_t, Count> featuresBut(std::size_t first, std::size_t skipped) {
+    std::array<std::uint8_t, Count> chosen{};
+    for (std::size_t i = 0; i < Count; ++i) chosen[i] = static_cast<std::uint8_t>(i < first ? i : i + skipped);
+    return chosen;
+}
+constexpr auto allFeatures = featuresBut<activationFeatureCount>(activationFeatureCount, 0);
+constexpr std::size_t memoryFirst = activationFeatureCount - timbreFeatures - memoryFeatures;
+constexpr auto featuresButMemory = featuresBut<activationFeatureCount - memoryFeatures>(memoryFirst, memoryFeatures);
+
 namespace m1 = activation_model_1;
 namespace m2 = activation_model_2;
+namespace m3 = activation_model_3;
+namespace m4 = activation_model_4;
+
 } // namespace
-static_assert(m1::inputs == activationFeatureCount && m2::inputs == activationFeatureCount);
-static_assert(m1::hidden <= NoteModel::largestHidden && m1::hidden % enhanced::vectorPadding == 0);
-static_assert(m2::hidden <= NoteModel::largestHidden && m2::hidden % enhanced::vectorPadding == 0);
+
+static_assert(m1::inputs == featuresButMemory.size() && m2::inputs == featuresButMemory.size());
+static_assert(m3::inputs == allFeatures.size() && m4::inputs == allFeatures.size());
+static_assert(std::max({m1::hidden, m2::hidden, m3::hidden, m4::hidden}) <= NoteModel::largestHidden);
+static_assert(m1::hidden % enhanced::vectorPadding == 0 && m2::hidden % enhanced::vectorPadding == 0 &&
+              m3::hidden % enhanced::vectorPadding == 0 && m4::hidden % enhanced::vectorPadding == 0);
 
 const NoteModel noteModels[noteModelCount] = {
-    {m1::hidden, m1::inputMean, m1::inputSpread, m1::firstWeights, m1::firstBias, m1::secondWeights, m1::secondBias,
-     m1::outputWeights, m1::outputBias},
-    {m2::hidden, m2::inputMean, m2::inputSpread, m2::firstWeights, m2::firstBias, m2::secondWeights, m2::secondBias,
-     m2::outputWeights, m2::outputBias},
+    {m1::inputs, featuresButMemory.data(), m1::hidden, m1::inputMean, m1::inputSpread, m1::firstWeights, m1::firstBias,
+     m1::secondWeights, m1::secondBias, m1::outputWeights, m1::outputBias},
+    {m2::inputs, featuresButMemory.data(), m2::hidden, m2::inputMean, m2::inputSpread, m2::firstWeights, m2::firstBias,
+     m2::secondWeights, m2::secondBias, m2::outputWeights, m2::outputBias},
+    {m3::inputs, allFeatures.data(), m3::hidden, m3::inputMean, m3::inputSpread, m3::firstWeights, m3::firstBias,
+     m3::secondWeights, m3::secondBias, m3::outputWeights, m3::outputBias},
+    {m4::inputs, allFeatures.data(), m4::hidden, m4::inputMean, m4::inputSpread, m4::firstWeights, m4::firstBias,
+     m4::secondWeights, m4::secondBias, m4::outputWeights, m4::outputBias},
 };
 
-Activation modelActivation(const NoteModel& model, const float* features) {
-    float inputs[activationFeatureCount];
-    for (std::size_t i = 0; i < activationFeatureCount; ++i)
-        inputs[i] = (features[i] - model.inputMean[i]) / model.inputSpread[i];
+Activation modelActivation(const NoteModel& model, const float* inputs) {
+    float standard[activationFeatureCount];
+    for (std::size_t i = 0; i < model.inputs; ++i) standard[i] = (inputs[i] - model.inputMean[i]) / model.inputSpread[i];
     float first[NoteModel::largestHidden];
-    enhanced::tanhLayer(inputs, activationFeatureCount, model.firstWeights, model.firstBias, model.hidden, first);
+    enhanced::tanhLayer(standard, model.inputs, model.firstWeights, model.firstBias, model.hidden, first);
     float second[NoteModel::largestHidden];
     enhanced::tanhLayer(first, model.hidden, model.secondWeights, model.secondBias, model.hidden, second);
     float logits[3];
@@ -205,7 +259,9 @@ Activation modelActivation(const NoteModel& model, const float* features) {
 Activation noteActivation(const float* features) {
     Activation sum;
     for (const NoteModel& model : noteModels) {
-        const Activation one = modelActivation(model, features);
+        float inputs[activationFeatureCount];
+        for (std::size_t i = 0; i < model.inputs; ++i) inputs[i] = features[model.features[i]];
+        const Activation one = modelActivation(model, inputs);
         sum.onset += one.onset;
         sum.sounding += one.sounding;
         sum.offset += one.offset;

@@ -8,6 +8,7 @@
 #include "enhanced/KeyMatrix.h"
 #include "enhanced/KeyTracks.h"
 #include "enhanced/ShortFloat.h"
+#include "enhanced/SlidingMaximum.h"
 
 // The learned note stage's view of the key tracks: for a key at a step,
 // its strength and salience a few steps either side (and further out, more
@@ -15,7 +16,9 @@
 // strengths at the intervals where one note's partials sit on another's
 // (octave, twelfth, double octave, below and above), all against the level
 // of the music nearby, the rise of its partials in a short spectrum, the
-// pitches found in the step and the key's height; and the recording's
+// pitches found in the step and the key's height; the key's largest
+// salience and strength in the second before that context (a note that
+// rings on, or whose vibrato swells, sounded before); and the recording's
 // timbre: how salient the octave below and the partials' keys above are
 // against the strongest pitch found, and how often a pitch was found an
 // octave from it, over the whole recording.
@@ -24,10 +27,13 @@ inline constexpr int activationRiseSteps = 2;    // either side, the key's rise
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
 inline constexpr int activationReachSteps = activationFarSteps[std::size(activationFarSteps) - 1]; // the furthest
 static_assert(activationContextSteps < activationFarSteps[0]);
+inline constexpr int activationMemorySteps = 50; // back from the step: what sounded in the second before
+static_assert(activationMemorySteps > activationReachSteps);
+inline constexpr std::size_t memoryFeatures = 2;
 // The salience of the octave below and of enhanced::lowPartialIntervals
 // above, then how often a pitch was found an octave below and above.
 inline constexpr std::size_t timbreFeatures = 6;
-inline constexpr std::size_t activationFeatureCount = 48 + timbreFeatures;
+inline constexpr std::size_t activationFeatureCount = 48 + memoryFeatures + timbreFeatures;
 
 struct ActivationSettings {
     // The level that strengths and saliences are read against: the
@@ -70,6 +76,13 @@ public:
         float level = 0.0f;
         float strengths[width] = {};
         float presences[width] = {};
+        // The key's saliences and strengths over the memory, as ShortFloat
+        // codes (their order is the values' for values of 0 and more).
+        static constexpr std::size_t memoryWidth = activationMemorySteps - activationReachSteps;
+        std::int64_t memoryKey = -1;
+        std::int64_t memoryStep = -1;
+        enhanced::TrailingMaximum<ShortFloat, memoryWidth> presenceMemory;
+        enhanced::TrailingMaximum<ShortFloat, memoryWidth> strengthMemory;
     };
     // The activationFeatureCount features of key (from the lowest, 0) at step.
     void of(std::size_t key, std::uint32_t step, float* out, Window& window) const;
@@ -78,6 +91,7 @@ private:
     float strength(std::int64_t key, std::int64_t step) const;
     float presence(std::int64_t key, std::int64_t step) const;
     float rise(std::int64_t key, std::int64_t step) const;
+    void remember(Window& window, std::int64_t key, std::int64_t step, float level, float* out) const;
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
     void measureTimbre(const std::vector<float>& loudest, float share);
 
@@ -101,9 +115,12 @@ struct Activation {
 
 // One model's weights (enhanced/NoteActivationModelN.h, written by
 // train/note_activation.py): inputs standardised, two tanh layers of hidden
-// units, three logistic outputs.
+// units, three logistic outputs. A model reads the features there were when
+// it was trained: features names which, in its order.
 struct NoteModel {
     static constexpr std::size_t largestHidden = 64;
+    std::size_t inputs;
+    const std::uint8_t* features; // inputs of the activationFeatureCount
     std::size_t hidden;
     const float* inputMean;
     const float* inputSpread;
@@ -114,14 +131,20 @@ struct NoteModel {
     const float* outputWeights; // hidden-major: sounding, onset, offset
     const float* outputBias;
 };
-// Two models trained alike from different seeds: their average is surer
-// than either (on the tuning set of bench/note_figures.py, with the models
+// Models trained alike from different seeds: their average is surer than
+// either (on the tuning set of bench/note_figures.py, with the models
 // before the timbre features, note F1 0.838 and 0.670 with ends, against
-// 0.829 / 0.648 for the first alone).
-inline constexpr std::size_t noteModelCount = 2;
+// 0.829 / 0.648 for the first alone). Models 1 and 2 do not read the
+// memory, 3 and 4 do. The memory keeps a vibrato's swell and a ringing
+// note from reading as onsets and ends, and takes a chorale voice's
+// repeated key for a held one: alone, 3 and 4 gave 0.840 / 0.684 on the
+// tuning set and 0.797 / 0.596 on the training's later music, against
+// 0.849 / 0.695 and 0.798 / 0.579 for 1 and 2; all four 0.850 / 0.700
+// and 0.804 / 0.600 (1 and 4 alone 0.849 / 0.705 and 0.799 / 0.590).
+inline constexpr std::size_t noteModelCount = 4;
 extern const NoteModel noteModels[noteModelCount];
 
-// One model's probabilities for a key at a step.
-Activation modelActivation(const NoteModel& model, const float* features);
+// One model's probabilities from its inputs (model.inputs of them).
+Activation modelActivation(const NoteModel& model, const float* inputs);
 // The average of the models' probabilities.
 Activation noteActivation(const float* features);

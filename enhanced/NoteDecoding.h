@@ -36,8 +36,13 @@ struct DecodingSettings {
     // The more cautious of the two within 0.005 of the best. The models
     // that also read the recording's timbre are surer again, yet 0.2 stays
     // best: 0.3 gave 0.843 / 0.670, 0.25 0.846 / 0.680, 0.2 0.849 / 0.691
-    // (later music 0.797 / 0.571, 0.797 / 0.574, 0.798 / 0.577).
-    float restrikeThreshold = 0.2f;
+    // (later music 0.797 / 0.571, 0.797 / 0.574, 0.798 / 0.577). With the
+    // models that also remember the second before, whose onsets inside a
+    // note are shyer: 0.25 gave 0.846 / 0.690, 0.2 0.850 / 0.700, 0.15
+    // 0.853 / 0.712, 0.12 0.855 / 0.721, 0.1 0.855 / 0.722 (later music
+    // 0.803 / 0.594, 0.804 / 0.600, 0.803 / 0.602, 0.801 / 0.600, 0.799 /
+    // 0.599). Again the more cautious within 0.005 of the best.
+    float restrikeThreshold = 0.15f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -22,5 +23,32 @@ inline std::vector<float> nearbyMaxima(const std::vector<float>& values, std::si
     }
     return maxima;
 }
+
+// The largest of the values pushed at positions from a first one on, for
+// values pushed one position after another: a queue of decreasing values
+// in a ring, each entering and leaving once. At most Capacity positions
+// apart from the first kept to the last.
+template <typename Value, std::size_t Capacity>
+class TrailingMaximum {
+public:
+    void clear() { head_ = tail_ = 0; }
+    void push(std::int64_t position, Value value) {
+        while (tail_ != head_ && values_[(tail_ - 1) % Capacity] <= value) --tail_;
+        positions_[tail_ % Capacity] = position;
+        values_[tail_ % Capacity] = value;
+        ++tail_;
+    }
+    void dropBefore(std::int64_t first) {
+        while (head_ != tail_ && positions_[head_ % Capacity] < first) ++head_;
+    }
+    // Value{} when none is kept.
+    Value largest() const { return head_ == tail_ ? Value{} : values_[head_ % Capacity]; }
+
+private:
+    std::int64_t positions_[Capacity] = {};
+    Value values_[Capacity] = {};
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
+};
 
 } // namespace enhanced

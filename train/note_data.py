@@ -210,7 +210,7 @@ def rows_of(program, wav, ref_notes, seed, rng):
     return out[keep].astype(np.float32)
 
 
-FEATURES = 54  # activationFeatureCount (enhanced/NoteActivation.h)
+FEATURES = 56  # activationFeatureCount (enhanced/NoteActivation.h)
 
 
 def main():

@@ -5,19 +5,22 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteActivationGolden1.h"
 #include "enhanced/NoteActivationGolden2.h"
+#include "enhanced/NoteActivationGolden3.h"
+#include "enhanced/NoteActivationGolden4.h"
 
 namespace {
 
 // Each model's outputs on its golden inputs.
 template <std::size_t Count, std::size_t Inputs>
 void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], const double (&expected)[Count][3]) {
-    static_assert(Inputs == activationFeatureCount);
+    ASSERT_EQ(model.inputs, Inputs);
     for (std::size_t i = 0; i < Count; ++i) {
         const Activation activation = modelActivation(model, inputs[i]);
         EXPECT_NEAR(activation.sounding, expected[i][0], 1e-5) << i;
@@ -27,9 +30,26 @@ void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], 
 }
 
 TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
-    static_assert(noteModelCount == 2);
+    static_assert(noteModelCount == 4);
     expectGolden(noteModels[0], goldenActivationInputs1, goldenActivations1);
     expectGolden(noteModels[1], goldenActivationInputs2, goldenActivations2);
+    expectGolden(noteModels[2], goldenActivationInputs3, goldenActivations3);
+    expectGolden(noteModels[3], goldenActivationInputs4, goldenActivations4);
+}
+
+// The models that do not read the memory are handed every feature but it,
+// in order: the average is the four models' on their own inputs.
+TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
+    float features[activationFeatureCount];
+    for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = goldenActivationInputs3[0][i];
+    const std::size_t memory = activationFeatureCount - timbreFeatures - memoryFeatures;
+    float withoutMemory[activationFeatureCount - memoryFeatures];
+    for (std::size_t i = 0, j = 0; i < activationFeatureCount; ++i)
+        if (i < memory || i >= memory + memoryFeatures) withoutMemory[j++] = features[i];
+    double sounding = 0.0;
+    for (std::size_t m = 0; m < noteModelCount; ++m)
+        sounding += modelActivation(noteModels[m], m < 2 ? withoutMemory : features).sounding;
+    EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
 }
 
 // A key is read step after step through one window that keeps its
@@ -100,6 +120,40 @@ TEST(NoteActivation, TimbreIsTheRecordingsAtItsClearSteps) {
         float other[activationFeatureCount];
         features.of(key, step, other, window);
         for (std::size_t i = timbre; i < activationFeatureCount; ++i) EXPECT_EQ(other[i], first[i]) << i;
+    }
+}
+
+// A key remembers its loudest salience and strength over the second before
+// its context: a note that rang there and stopped, and one whose presence
+// only swells, as a vibrato's does.
+TEST(NoteActivation, MemoryIsTheSecondBeforeTheContext) {
+    constexpr std::size_t keys = 20;
+    constexpr std::uint32_t steps = 300;
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+                     KeyMatrix<std::uint8_t>(keys, steps)};
+    for (std::uint32_t step = 0; step < steps; ++step) tracks.strengths.at(step, 3) = toShortFloat(10.0f); // the level
+    for (std::uint32_t step = 100; step < 150; ++step) {
+        tracks.strengths.at(step, 7) = toShortFloat(step == 120 ? 5.0f : 1.0f);
+        tracks.presences.at(step, 7) = toShortFloat(2.0f);
+    }
+    const ActivationFeatures features(tracks, 40, 0.02);
+    const std::size_t memory = activationFeatureCount - timbreFeatures - memoryFeatures;
+    const auto remembered = [&](std::uint32_t step) {
+        float row[activationFeatureCount];
+        ActivationFeatures::Window window;
+        features.of(7, step, row, window);
+        return std::pair{row[memory], row[memory + 1]};
+    };
+    const float none = std::log10(1e-4f);
+    for (const auto& [step, presence, strength] : {std::tuple{100u, none, none},
+                                                   {128u, std::log10(0.2f), std::log10(0.1f)}, // 120 in the context
+                                                   {129u, std::log10(0.2f), std::log10(0.5f)},
+                                                   {170u, std::log10(0.2f), std::log10(0.5f)},
+                                                   {199u, std::log10(0.2f), std::log10(0.1f)}, // only 149 left
+                                                   {200u, none, none}}) {
+        const auto [p, s] = remembered(step);
+        EXPECT_NEAR(p, presence, 1e-3) << "step " << step;
+        EXPECT_NEAR(s, strength, 1e-3) << "step " << step;
     }
 }
 

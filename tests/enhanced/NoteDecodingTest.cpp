@@ -56,7 +56,7 @@ TEST(NoteDecoding, OnsetPeaksBeginNotesThatLastWhileTheKeySounds) {
 // Inside a sounding note only a clear onset begins another: a vibrato's or
 // a bow change's weak onset does not split it, a restrike does.
 TEST(NoteDecoding, OnlyClearOnsetsSplitASoundingNote) {
-    for (const auto& [onset, notes] : {std::pair{0.15f, 1u}, std::pair{0.4f, 2u}}) {
+    for (const auto& [onset, notes] : {std::pair{0.12f, 1u}, std::pair{0.4f, 2u}}) {
         Probabilities p;
         p.sounds(10, 40).begins(10).begins(25, onset);
         EXPECT_EQ(decodeKey(p, 60, stepSeconds).size(), notes) << "onset " << onset;
