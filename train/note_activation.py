@@ -7,13 +7,15 @@ features (enhanced/NoteActivation.cpp). A small network - inputs
 standardised, two layers of tanh units, three logistic outputs - trained with
 numpy by minibatch Adam on weighted cross-entropy. The music is split by its
 seed, one in seven (in every rendering) to the validation part. The
-analysis averages the probabilities of two such models, trained from
-different seeds (--member 1 with --seed 1, --member 2 with --seed 2).
+analysis averages the probabilities of four such models: members 1 and 2
+read every feature but the memory (--without-memory), 3 and 4 all of
+them; each pair from seeds 1 and 2.
 Writes enhanced/NoteActivationModelN.h (the weights of member N) and
 tests/enhanced/NoteActivationGoldenN.h (its outputs on fixed inputs, which
 the C++ inference must give).
 
     train/note_activation.py ROWS.npz [ROWS.npz ...] [--member 1] [--hidden 48] [--seed 1] [--epochs 16]
+                             [--without-memory]
 """
 import argparse
 import os
@@ -24,6 +26,9 @@ import numpy as np
 from voice_verdict import adam, c_array, c_float
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Where the memory lies among the features: after the 48 of the key's
+# context, before the recording's timbre (enhanced/NoteActivation.h).
+MEMORY = slice(48, 50)
 # Onsets and ends are rare (1 % of the rows each); onsets are what the score counts most.
 LOSS_WEIGHTS = np.array([1.0, 4.0, 2.0])  # sounding, onset, offset
 
@@ -99,10 +104,13 @@ def main():
     parser.add_argument("--member", type=int, default=1, help="which model of the average this is")
     parser.add_argument("--blurred", type=int, default=0, help="the last features that are the recording's own")
     parser.add_argument("--blur", type=float, default=0.0, help="their noise in training, in standard deviations")
+    parser.add_argument("--without-memory", action="store_true", help="leave out what the key sounded the second before")
     args = parser.parse_args()
     rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
     seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
     x = rows[:, 7:].astype(np.float64)
+    if args.without_memory:
+        x = np.delete(x, np.r_[MEMORY], axis=1)
     valid = seed % 7 == 3
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
