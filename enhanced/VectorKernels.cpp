@@ -101,15 +101,42 @@ V TanhOf(D d, V x) {
     return hn::Div(p, q);
 }
 
+// Count vectors of units from h on. Each unit's sum runs over the inputs in
+// order, as one vector at a time would; the vectors' sums are independent,
+// so they run side by side instead of waiting on one another.
+template <int Count, class D>
+void TanhUnits(D d, const float* inputs, std::size_t inputCount, const float* weights, const float* bias,
+               std::size_t units, std::size_t h, float* out) {
+    const std::size_t lanes = hn::Lanes(d);
+    auto s0 = hn::LoadU(d, bias + h);
+    auto s1 = Count > 1 ? hn::LoadU(d, bias + h + lanes) : s0;
+    auto s2 = Count > 2 ? hn::LoadU(d, bias + h + 2 * lanes) : s0;
+    auto s3 = Count > 3 ? hn::LoadU(d, bias + h + 3 * lanes) : s0;
+    for (std::size_t i = 0; i < inputCount; ++i) {
+        const auto x = hn::Set(d, inputs[i]);
+        const float* row = weights + i * units + h;
+        s0 = hn::Add(s0, hn::Mul(x, hn::LoadU(d, row)));
+        if constexpr (Count > 1) s1 = hn::Add(s1, hn::Mul(x, hn::LoadU(d, row + lanes)));
+        if constexpr (Count > 2) s2 = hn::Add(s2, hn::Mul(x, hn::LoadU(d, row + 2 * lanes)));
+        if constexpr (Count > 3) s3 = hn::Add(s3, hn::Mul(x, hn::LoadU(d, row + 3 * lanes)));
+    }
+    hn::StoreU(TanhOf(d, s0), d, out + h);
+    if constexpr (Count > 1) hn::StoreU(TanhOf(d, s1), d, out + h + lanes);
+    if constexpr (Count > 2) hn::StoreU(TanhOf(d, s2), d, out + h + 2 * lanes);
+    if constexpr (Count > 3) hn::StoreU(TanhOf(d, s3), d, out + h + 3 * lanes);
+}
+
 void TanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
                float* out) {
     const hn::ScalableTag<float> d;
     const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t h = 0; h < units; h += lanes) {
-        auto sum = hn::LoadU(d, bias + h);
-        for (std::size_t i = 0; i < inputCount; ++i)
-            sum = hn::Add(sum, hn::Mul(hn::Set(d, inputs[i]), hn::LoadU(d, weights + i * units + h)));
-        hn::StoreU(TanhOf(d, sum), d, out + h);
+    std::size_t h = 0;
+    for (; h + 4 * lanes <= units; h += 4 * lanes) TanhUnits<4>(d, inputs, inputCount, weights, bias, units, h, out);
+    switch ((units - h) / lanes) {
+    case 3: TanhUnits<3>(d, inputs, inputCount, weights, bias, units, h, out); break;
+    case 2: TanhUnits<2>(d, inputs, inputCount, weights, bias, units, h, out); break;
+    case 1: TanhUnits<1>(d, inputs, inputCount, weights, bias, units, h, out); break;
+    default: break;
     }
 }
 
