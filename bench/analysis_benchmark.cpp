@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include <hwy/targets.h>
@@ -196,16 +197,22 @@ void BM_LiteralAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_LiteralAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The average activation of a key at a step, one row at a time (0) or a
+// batch of activationBatchRows at once, as the decoder weighs them (1);
+// items are rows.
 void BM_NoteActivation(benchmark::State& state) {
-    float features[activationFeatureCount];
-    for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = std::sin(static_cast<float>(i)) - 1.0f;
+    const std::size_t rows = state.range(0) == 0 ? 1 : activationBatchRows;
+    std::vector<float> features(rows * activationFeatureCount);
+    for (std::size_t i = 0; i < features.size(); ++i) features[i] = std::sin(static_cast<float>(i)) - 1.0f;
+    Activation out[activationBatchRows];
     for (auto _ : state) {
         features[0] += 1e-7f; // a new input every time
-        benchmark::DoNotOptimize(noteActivation(features));
+        noteActivations(features.data(), rows, out);
+        benchmark::DoNotOptimize(out);
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }
-BENCHMARK(BM_NoteActivation);
+BENCHMARK(BM_NoteActivation)->Arg(0)->Arg(1);
 
 } // namespace
 

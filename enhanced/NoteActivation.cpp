@@ -240,32 +240,59 @@ const NoteModel noteModels[noteModelCount] = {
      m4::secondWeights, m4::secondBias, m4::outputWeights, m4::outputBias},
 };
 
+namespace {
+
+// One model's probabilities for rows of its standardised inputs.
+void modelActivations(const NoteModel& model, const float* standard, std::size_t rows, Activation* out) {
+    float first[activationBatchRows * NoteModel::largestHidden];
+    enhanced::tanhLayer(standard, rows, model.inputs, model.firstWeights, model.firstBias, model.hidden, first);
+    float second[activationBatchRows * NoteModel::largestHidden];
+    enhanced::tanhLayer(first, rows, model.hidden, model.secondWeights, model.secondBias, model.hidden, second);
+    const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float* units = second + r * model.hidden;
+        float logits[3];
+        for (std::size_t o = 0; o < 3; ++o) logits[o] = model.outputBias[o];
+        for (std::size_t h = 0; h < model.hidden; ++h)
+            for (std::size_t o = 0; o < 3; ++o) logits[o] += units[h] * model.outputWeights[h * 3 + o];
+        // The model's outputs are sounding, onset, offset.
+        out[r] = {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};
+    }
+}
+
+} // namespace
+
 Activation modelActivation(const NoteModel& model, const float* inputs) {
     float standard[activationFeatureCount];
     for (std::size_t i = 0; i < model.inputs; ++i) standard[i] = (inputs[i] - model.inputMean[i]) / model.inputSpread[i];
-    float first[NoteModel::largestHidden];
-    enhanced::tanhLayer(standard, model.inputs, model.firstWeights, model.firstBias, model.hidden, first);
-    float second[NoteModel::largestHidden];
-    enhanced::tanhLayer(first, model.hidden, model.secondWeights, model.secondBias, model.hidden, second);
-    float logits[3];
-    for (std::size_t o = 0; o < 3; ++o) logits[o] = model.outputBias[o];
-    for (std::size_t h = 0; h < model.hidden; ++h)
-        for (std::size_t o = 0; o < 3; ++o) logits[o] += second[h] * model.outputWeights[h * 3 + o];
-    const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
-    // The model's outputs are sounding, onset, offset.
-    return {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};
+    Activation activation;
+    modelActivations(model, standard, 1, &activation);
+    return activation;
+}
+
+void noteActivations(const float* features, std::size_t rows, Activation* out) {
+    Activation sums[activationBatchRows];
+    for (const NoteModel& model : noteModels) {
+        float standard[activationBatchRows * activationFeatureCount];
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t i = 0; i < model.inputs; ++i)
+                standard[r * model.inputs + i] =
+                    (features[r * activationFeatureCount + model.features[i]] - model.inputMean[i]) / model.inputSpread[i];
+        Activation ones[activationBatchRows];
+        modelActivations(model, standard, rows, ones);
+        for (std::size_t r = 0; r < rows; ++r) {
+            sums[r].onset += ones[r].onset;
+            sums[r].sounding += ones[r].sounding;
+            sums[r].offset += ones[r].offset;
+        }
+    }
+    constexpr float share = 1.0f / noteModelCount;
+    for (std::size_t r = 0; r < rows; ++r)
+        out[r] = {sums[r].onset * share, sums[r].sounding * share, sums[r].offset * share};
 }
 
 Activation noteActivation(const float* features) {
-    Activation sum;
-    for (const NoteModel& model : noteModels) {
-        float inputs[activationFeatureCount];
-        for (std::size_t i = 0; i < model.inputs; ++i) inputs[i] = features[model.features[i]];
-        const Activation one = modelActivation(model, inputs);
-        sum.onset += one.onset;
-        sum.sounding += one.sounding;
-        sum.offset += one.offset;
-    }
-    constexpr float share = 1.0f / noteModelCount;
-    return {sum.onset * share, sum.sounding * share, sum.offset * share};
+    Activation activation;
+    noteActivations(features, 1, &activation);
+    return activation;
 }

@@ -99,20 +99,33 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
     const std::uint32_t steps = features.steps();
     forEachShare(static_cast<std::uint32_t>(features.keys()), 1, [&](std::uint32_t first, std::uint32_t last) {
         KeyActivations activations{std::vector<float>(steps), std::vector<float>(steps), std::vector<float>(steps)};
-        float row[activationFeatureCount];
+        // The considered steps' features, weighed a batch at a time.
+        float rows[activationBatchRows * activationFeatureCount];
+        std::uint32_t rowSteps[activationBatchRows];
+        std::size_t batched = 0;
+        Activation weighed[activationBatchRows];
         ActivationFeatures::Window window;
         std::vector<TrackedNote> found;
-        for (std::uint32_t key = first; key < last; ++key) {
-            for (std::uint32_t step = 0; step < steps; ++step) {
-                Activation activation;
-                if (features.considered(key, step)) {
-                    features.of(key, step, row, window);
-                    activation = noteActivation(row);
-                }
-                activations.onset[step] = activation.onset;
-                activations.sounding[step] = activation.sounding;
-                activations.offset[step] = activation.offset;
+        const auto weigh = [&] {
+            noteActivations(rows, batched, weighed);
+            for (std::size_t r = 0; r < batched; ++r) {
+                activations.onset[rowSteps[r]] = weighed[r].onset;
+                activations.sounding[rowSteps[r]] = weighed[r].sounding;
+                activations.offset[rowSteps[r]] = weighed[r].offset;
             }
+            batched = 0;
+        };
+        for (std::uint32_t key = first; key < last; ++key) {
+            std::fill(activations.onset.begin(), activations.onset.end(), 0.0f);
+            std::fill(activations.sounding.begin(), activations.sounding.end(), 0.0f);
+            std::fill(activations.offset.begin(), activations.offset.end(), 0.0f);
+            for (std::uint32_t step = 0; step < steps; ++step) {
+                if (!features.considered(key, step)) continue;
+                features.of(key, step, rows + batched * activationFeatureCount, window);
+                rowSteps[batched++] = step;
+                if (batched == activationBatchRows) weigh();
+            }
+            if (batched > 0) weigh();
             for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
                 int foundSteps = 0;
                 for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {

@@ -101,41 +101,81 @@ V TanhOf(D d, V x) {
     return hn::Div(p, q);
 }
 
-// Count vectors of units from h on. Each unit's sum runs over the inputs in
-// order, as one vector at a time would; the vectors' sums are independent,
-// so they run side by side instead of waiting on one another.
-template <int Count, class D>
-void TanhUnits(D d, const float* inputs, std::size_t inputCount, const float* weights, const float* bias,
+// Count vectors of units from h on, for Rows rows of inputs (inputCount
+// apart) into rows of out (units apart). Each unit's sum runs over the
+// inputs in order, as one vector at a time would; the sums of other units
+// and rows are independent, so they run side by side instead of waiting on
+// one another, and each weight is loaded once for all the rows.
+template <int Rows, int Count, class D>
+void TanhBlock(D d, const float* inputs, std::size_t inputCount, const float* weights, const float* bias,
                std::size_t units, std::size_t h, float* out) {
+    static_assert(Rows >= 1 && Rows <= 4 && Count >= 1 && Count <= 2);
     const std::size_t lanes = hn::Lanes(d);
-    auto s0 = hn::LoadU(d, bias + h);
-    auto s1 = Count > 1 ? hn::LoadU(d, bias + h + lanes) : s0;
-    auto s2 = Count > 2 ? hn::LoadU(d, bias + h + 2 * lanes) : s0;
-    auto s3 = Count > 3 ? hn::LoadU(d, bias + h + 3 * lanes) : s0;
+    const auto b0 = hn::LoadU(d, bias + h);
+    const auto b1 = Count > 1 ? hn::LoadU(d, bias + h + lanes) : b0;
+    auto s00 = b0, s01 = b1, s10 = b0, s11 = b1, s20 = b0, s21 = b1, s30 = b0, s31 = b1;
     for (std::size_t i = 0; i < inputCount; ++i) {
-        const auto x = hn::Set(d, inputs[i]);
         const float* row = weights + i * units + h;
-        s0 = hn::Add(s0, hn::Mul(x, hn::LoadU(d, row)));
-        if constexpr (Count > 1) s1 = hn::Add(s1, hn::Mul(x, hn::LoadU(d, row + lanes)));
-        if constexpr (Count > 2) s2 = hn::Add(s2, hn::Mul(x, hn::LoadU(d, row + 2 * lanes)));
-        if constexpr (Count > 3) s3 = hn::Add(s3, hn::Mul(x, hn::LoadU(d, row + 3 * lanes)));
+        const auto w0 = hn::LoadU(d, row);
+        const auto w1 = Count > 1 ? hn::LoadU(d, row + lanes) : w0;
+        const auto x0 = hn::Set(d, inputs[i]);
+        s00 = hn::Add(s00, hn::Mul(x0, w0));
+        if constexpr (Count > 1) s01 = hn::Add(s01, hn::Mul(x0, w1));
+        if constexpr (Rows > 1) {
+            const auto x1 = hn::Set(d, inputs[inputCount + i]);
+            s10 = hn::Add(s10, hn::Mul(x1, w0));
+            if constexpr (Count > 1) s11 = hn::Add(s11, hn::Mul(x1, w1));
+        }
+        if constexpr (Rows > 2) {
+            const auto x2 = hn::Set(d, inputs[2 * inputCount + i]);
+            s20 = hn::Add(s20, hn::Mul(x2, w0));
+            if constexpr (Count > 1) s21 = hn::Add(s21, hn::Mul(x2, w1));
+        }
+        if constexpr (Rows > 3) {
+            const auto x3 = hn::Set(d, inputs[3 * inputCount + i]);
+            s30 = hn::Add(s30, hn::Mul(x3, w0));
+            if constexpr (Count > 1) s31 = hn::Add(s31, hn::Mul(x3, w1));
+        }
     }
-    hn::StoreU(TanhOf(d, s0), d, out + h);
-    if constexpr (Count > 1) hn::StoreU(TanhOf(d, s1), d, out + h + lanes);
-    if constexpr (Count > 2) hn::StoreU(TanhOf(d, s2), d, out + h + 2 * lanes);
-    if constexpr (Count > 3) hn::StoreU(TanhOf(d, s3), d, out + h + 3 * lanes);
+    const auto store = [&](auto sum, std::size_t r, std::size_t v) {
+        hn::StoreU(TanhOf(d, sum), d, out + r * units + h + v * lanes);
+    };
+    store(s00, 0, 0);
+    if constexpr (Count > 1) store(s01, 0, 1);
+    if constexpr (Rows > 1) {
+        store(s10, 1, 0);
+        if constexpr (Count > 1) store(s11, 1, 1);
+    }
+    if constexpr (Rows > 2) {
+        store(s20, 2, 0);
+        if constexpr (Count > 1) store(s21, 2, 1);
+    }
+    if constexpr (Rows > 3) {
+        store(s30, 3, 0);
+        if constexpr (Count > 1) store(s31, 3, 1);
+    }
 }
 
-void TanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
-               float* out) {
-    const hn::ScalableTag<float> d;
+template <int Rows, class D>
+void TanhRows(D d, const float* inputs, std::size_t inputCount, const float* weights, const float* bias,
+              std::size_t units, float* out) {
     const std::size_t lanes = hn::Lanes(d);
     std::size_t h = 0;
-    for (; h + 4 * lanes <= units; h += 4 * lanes) TanhUnits<4>(d, inputs, inputCount, weights, bias, units, h, out);
-    switch ((units - h) / lanes) {
-    case 3: TanhUnits<3>(d, inputs, inputCount, weights, bias, units, h, out); break;
-    case 2: TanhUnits<2>(d, inputs, inputCount, weights, bias, units, h, out); break;
-    case 1: TanhUnits<1>(d, inputs, inputCount, weights, bias, units, h, out); break;
+    for (; h + 2 * lanes <= units; h += 2 * lanes)
+        TanhBlock<Rows, 2>(d, inputs, inputCount, weights, bias, units, h, out);
+    if (h < units) TanhBlock<Rows, 1>(d, inputs, inputCount, weights, bias, units, h, out);
+}
+
+void TanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights,
+               const float* bias, std::size_t units, float* out) {
+    const hn::ScalableTag<float> d;
+    std::size_t r = 0;
+    for (; r + 4 <= rows; r += 4)
+        TanhRows<4>(d, inputs + r * inputCount, inputCount, weights, bias, units, out + r * units);
+    switch (rows - r) {
+    case 3: TanhRows<3>(d, inputs + r * inputCount, inputCount, weights, bias, units, out + r * units); break;
+    case 2: TanhRows<2>(d, inputs + r * inputCount, inputCount, weights, bias, units, out + r * units); break;
+    case 1: TanhRows<1>(d, inputs + r * inputCount, inputCount, weights, bias, units, out + r * units); break;
     default: break;
     }
 }
@@ -153,9 +193,9 @@ HWY_EXPORT(PairwiseMax);
 HWY_EXPORT(CompressedLog);
 HWY_EXPORT(TanhLayer);
 
-void tanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
-               float* out) {
-    HWY_DYNAMIC_DISPATCH(TanhLayer)(inputs, inputCount, weights, bias, units, out);
+void tanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights, const float* bias,
+               std::size_t units, float* out) {
+    HWY_DYNAMIC_DISPATCH(TanhLayer)(inputs, rows, inputCount, weights, bias, units, out);
 }
 
 void pairwiseMax(const float* a, const float* b, float* out, std::size_t count) {

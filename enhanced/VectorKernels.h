@@ -28,11 +28,12 @@ void pairwiseMax(const float* a, const float* b, float* out, std::size_t count);
 // the exponent of the argument and a polynomial of its mantissa.
 void compressedLog(const float* in, float scale, float* out, std::size_t count);
 
-// out[h] = tanh(bias[h] + the sum over i < inputCount of inputs[i] *
-// weights[i * units + h]), for h < units, a multiple of vectorPadding: a
-// layer of a network, its weights input-major. The sum runs over i in
-// order in each lane; tanh is a rational function, within 4e-7.
-void tanhLayer(const float* inputs, std::size_t inputCount, const float* weights, const float* bias, std::size_t units,
-               float* out);
+// out[r * units + h] = tanh(bias[h] + the sum over i < inputCount of
+// inputs[r * inputCount + i] * weights[i * units + h]), for r < rows and
+// h < units, a multiple of vectorPadding: a layer of a network, its weights
+// input-major, for rows of inputs at once. The sum runs over i in order in
+// each lane, whatever the rows; tanh is a rational function, within 4e-7.
+void tanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights, const float* bias,
+               std::size_t units, float* out);
 
 } // namespace enhanced

@@ -13,14 +13,18 @@
 
 namespace {
 
-// A layer's units side by side: every count of vectors a target may keep
-// apart (one to four of its widest and a remainder), each unit's sum in
-// input order as a float loop makes it, then tanh.
+// A layer for rows of inputs at once: every count of vectors and rows a
+// target may keep apart (blocks of four rows and two vectors, and what is
+// left), each unit's sum in input order as a float loop makes it, then tanh.
 TEST(VectorKernels, TanhLayerIsEachUnitsSumOnEveryTarget) {
     constexpr std::size_t inputCount = 7;
-    std::vector<float> inputs(inputCount);
-    for (std::size_t i = 0; i < inputCount; ++i) inputs[i] = 0.3f * static_cast<float>(i) - 0.8f;
+    constexpr std::size_t mostRows = 7;
+    std::vector<float> inputs(mostRows * inputCount);
+    for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = std::cos(1.3f * static_cast<float>(i));
     hwy::SetSupportedTargetsForTest(0);
+    struct Restore {
+        ~Restore() { hwy::SetSupportedTargetsForTest(0); } // whatever fails, later tests run as chosen
+    } restore;
     for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
         for (const std::size_t units : {16u, 32u, 48u, 64u, 80u}) {
@@ -28,16 +32,21 @@ TEST(VectorKernels, TanhLayerIsEachUnitsSumOnEveryTarget) {
             std::vector<float> bias(units);
             for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = std::sin(0.7f * static_cast<float>(k));
             for (std::size_t h = 0; h < units; ++h) bias[h] = 0.05f * static_cast<float>(h % 9) - 0.2f;
-            std::vector<float> out(units);
-            enhanced::tanhLayer(inputs.data(), inputCount, weights.data(), bias.data(), units, out.data());
-            for (std::size_t h = 0; h < units; ++h) {
-                float sum = bias[h];
-                for (std::size_t i = 0; i < inputCount; ++i) sum += inputs[i] * weights[i * units + h];
-                EXPECT_NEAR(out[h], std::tanh(sum), 1e-6) << hwy::TargetName(target) << ", " << units << " units, unit " << h;
+            for (std::size_t rows = 1; rows <= mostRows; ++rows) {
+                std::vector<float> out(rows * units);
+                enhanced::tanhLayer(inputs.data(), rows, inputCount, weights.data(), bias.data(), units, out.data());
+                for (std::size_t r = 0; r < rows; ++r)
+                    for (std::size_t h = 0; h < units; ++h) {
+                        float sum = bias[h];
+                        for (std::size_t i = 0; i < inputCount; ++i)
+                            sum += inputs[r * inputCount + i] * weights[i * units + h];
+                        ASSERT_NEAR(out[r * units + h], std::tanh(sum), 1e-6)
+                            << hwy::TargetName(target) << ", " << rows << " rows of " << units << " units: row " << r
+                            << ", unit " << h;
+                    }
             }
         }
     }
-    hwy::SetSupportedTargetsForTest(0);
 }
 
 } // namespace
