@@ -271,6 +271,12 @@ Activation modelActivation(const NoteModel& model, const float* inputs) {
 }
 
 void noteActivations(const float* features, std::size_t rows, Activation* out) {
+    // More rows than a batch are weighed a batch after another.
+    for (; rows > activationBatchRows; rows -= activationBatchRows) {
+        noteActivations(features, activationBatchRows, out);
+        features += activationBatchRows * activationFeatureCount;
+        out += activationBatchRows;
+    }
     Activation sums[activationBatchRows];
     for (const NoteModel& model : noteModels) {
         float standard[activationBatchRows * activationFeatureCount];

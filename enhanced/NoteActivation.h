@@ -148,7 +148,7 @@ extern const NoteModel noteModels[noteModelCount];
 Activation modelActivation(const NoteModel& model, const float* inputs);
 // The average of the models' probabilities.
 Activation noteActivation(const float* features);
-// The same for rows of features (activationFeatureCount apart, at most
-// activationBatchRows of them), weighed together: the same values, faster.
+// The same for rows of features (activationFeatureCount apart), weighed
+// activationBatchRows at a time: the same values, faster.
 inline constexpr std::size_t activationBatchRows = 16;
 void noteActivations(const float* features, std::size_t rows, Activation* out);

@@ -52,6 +52,26 @@ TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
     EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
 }
 
+// Rows weighed together, in batches and what is left of them, give each
+// row's activation to the bit.
+TEST(NoteActivation, BatchesGiveEachRowsActivation) {
+    constexpr std::size_t rows = 2 * activationBatchRows + 5;
+    std::vector<float> features(rows * activationFeatureCount);
+    const std::size_t goldenRows = std::size(goldenActivationInputs3);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t i = 0; i < activationFeatureCount; ++i)
+            features[r * activationFeatureCount + i] =
+                goldenActivationInputs3[r % goldenRows][i] + 0.01f * static_cast<float>(r / goldenRows);
+    std::vector<Activation> together(rows);
+    noteActivations(features.data(), rows, together.data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        const Activation alone = noteActivation(features.data() + r * activationFeatureCount);
+        EXPECT_EQ(together[r].onset, alone.onset) << r;
+        EXPECT_EQ(together[r].sounding, alone.sounding) << r;
+        EXPECT_EQ(together[r].offset, alone.offset) << r;
+    }
+}
+
 // A key is read step after step through one window that keeps its
 // logarithms while the level holds: the features must be those taken
 // afresh, where the level changes (a loud note comes and goes), where
