@@ -1,0 +1,49 @@
+#include "enhanced/AttackPartials.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+double lengthSteps(const TrackedNote& note) { return note.lastStep + 1 - note.onsetStep; }
+
+bool isPartialInterval(int keysApart, const AttackPartialSettings& settings) {
+    return std::find(std::begin(settings.intervals), std::end(settings.intervals), std::abs(keysApart)) !=
+           std::end(settings.intervals);
+}
+
+} // namespace
+
+void dropAttackPartials(std::vector<TrackedNote>& notes, double stepSeconds, const AttackPartialSettings& settings) {
+    if (notes.empty() || stepSeconds <= 0) return;
+    const double longestSteps = settings.longestSeconds / stepSeconds;
+    const double togetherSteps = settings.togetherSeconds / stepSeconds;
+    // The notes by onset, so that those beginning together lie side by side.
+    std::vector<std::size_t> byOnset(notes.size());
+    std::iota(byOnset.begin(), byOnset.end(), std::size_t{0});
+    std::stable_sort(byOnset.begin(), byOnset.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].onsetStep < notes[b].onsetStep; });
+    std::vector<bool> isPartial(notes.size(), false);
+    std::size_t first = 0; // the first note beginning within togetherSteps of the current one
+    for (std::size_t at = 0; at < byOnset.size(); ++at) {
+        const TrackedNote& note = notes[byOnset[at]];
+        while (notes[byOnset[first]].onsetStep < note.onsetStep - togetherSteps) ++first;
+        if (lengthSteps(note) > longestSteps) continue;
+        for (std::size_t other = first; other < byOnset.size(); ++other) {
+            const TrackedNote& candidate = notes[byOnset[other]];
+            if (candidate.onsetStep > note.onsetStep + togetherSteps) break;
+            if (isPartialInterval(candidate.key - note.key, settings) &&
+                lengthSteps(candidate) >= settings.lengthRatio * lengthSteps(note)) {
+                isPartial[byOnset[at]] = true;
+                break;
+            }
+        }
+    }
+    std::vector<TrackedNote> kept;
+    kept.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (!isPartial[i]) kept.push_back(notes[i]);
+    notes = std::move(kept);
+}
