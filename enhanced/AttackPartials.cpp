@@ -5,13 +5,15 @@
 #include <numeric>
 #include <utility>
 
+#include "enhanced/AnalysisFrame.h"
+
 namespace {
 
 double lengthSteps(const TrackedNote& note) { return note.lastStep + 1 - note.onsetStep; }
 
-bool isPartialInterval(int keysApart, const AttackPartialSettings& settings) {
-    return std::find(std::begin(settings.intervals), std::end(settings.intervals), std::abs(keysApart)) !=
-           std::end(settings.intervals);
+bool isPartialInterval(int keysApart) {
+    const auto& intervals = enhanced::lowPartialIntervals;
+    return std::find(std::begin(intervals), std::end(intervals), std::abs(keysApart)) != std::end(intervals);
 }
 
 } // namespace
@@ -34,7 +36,7 @@ void dropAttackPartials(std::vector<TrackedNote>& notes, double stepSeconds, con
         for (std::size_t other = first; other < byOnset.size(); ++other) {
             const TrackedNote& candidate = notes[byOnset[other]];
             if (candidate.onsetStep > note.onsetStep + togetherSteps) break;
-            if (isPartialInterval(candidate.key - note.key, settings) &&
+            if (isPartialInterval(candidate.key - note.key) &&
                 lengthSteps(candidate) >= settings.lengthRatio * lengthSteps(note)) {
                 isPartial[byOnset[at]] = true;
                 break;

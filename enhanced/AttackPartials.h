@@ -5,13 +5,15 @@
 #include "enhanced/TrackedNote.h"
 
 // A short note that begins with a note at least twice as long an octave, a
-// twelfth or two octaves from it is most likely a partial of that note's
-// attack, not a note of its own: an organ's higher or lower rank speaks an
-// instant before the pipe settles, a hammer or a plucked string starts
-// rich in partials. The values were chosen on the tuning set of
-// bench/note_figures.py (60 renders; note F1 / with ends 0.853 / 0.712
+// twelfth or two octaves from it, either way (the lower one's strongest
+// partials, enhanced::lowPartialIntervals), is most likely a partial of
+// that note's attack, not a note of its own: an organ's higher or lower
+// rank speaks an instant before the pipe settles, a hammer or a plucked
+// string starts rich in partials. The values were chosen on the tuning set
+// of bench/note_figures.py (60 renders; note F1 / with ends 0.853 / 0.712
 // without the rule, organ 0.737) and on the training's later music (270
-// renders, 0.803 / 0.602).
+// renders, 0.803 / 0.602). The octave alone gave 0.857 / 0.717 and 0.809 /
+// 0.608, all three 0.858 / 0.717 and 0.810 / 0.610.
 struct AttackPartialSettings {
     // The longest note taken for a partial: 0.15 s gave 0.857 / 0.716 and
     // 0.809 / 0.607 on the later music, 0.2 s 0.858 / 0.717 and 0.810 /
@@ -25,9 +27,6 @@ struct AttackPartialSettings {
     // How close the two onsets are: a step either side (0.06 s gave the
     // same).
     double togetherSeconds = 0.04;
-    // Keys apart, either way: the 2nd, 3rd and 4th partials of the lower. The
-    // octave alone gave 0.857 / 0.717 and 0.809 / 0.608.
-    int intervals[3] = {12, 19, 24};
 };
 
 // Drops the notes that are partials of another note's attack (steps of
