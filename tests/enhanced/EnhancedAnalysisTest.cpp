@@ -136,18 +136,27 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Noise, dither and mains hum over the piano's range: white noise at
-// -60 dBFS, +-1 LSB dither, and 50 and 60 Hz buzz with three harmonics at
-// -30 dBFS give no notes; the melody with the noise 40 dB under it keeps
-// its notes.
+// -60 dBFS, pink noise peaking at -40 dBFS (its low keys stand out from one
+// moment to the next like tones), +-1 LSB dither, and 50 and 60 Hz buzz
+// with three harmonics at -30 dBFS give no notes; the melody with the
+// white noise 40 dB under it keeps its notes.
 std::vector<std::int16_t> background(const std::string& kind, std::size_t count) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<std::int16_t> samples(count);
+    double pink[3] = {0.0, 0.0, 0.0}; // white noise through three one-pole filters, -3 dB an octave
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / rate;
         double value = 0.0;
         if (kind == "noise") value = 57.0 * uniform(random); // RMS 33, -60 dBFS
         if (kind == "dither") value = std::round(uniform(random));
+        if (kind == "pink") {
+            const double white = uniform(random);
+            pink[0] = 0.99765 * pink[0] + 0.0990460 * white;
+            pink[1] = 0.96300 * pink[1] + 0.2965164 * white;
+            pink[2] = 0.57000 * pink[2] + 1.0526913 * white;
+            value = 80.0 * (pink[0] + pink[1] + pink[2] + 0.1848 * white);
+        }
         if (kind == "hum50" || kind == "hum60") {
             const double mains = kind == "hum50" ? 50.0 : 60.0;
             for (int h = 1; h <= 4; ++h) value += 1000.0 / h * std::sin(2 * M_PI * mains * h * t);
@@ -167,7 +176,7 @@ Transcription transcribeWholeRange(const WaveFile& wave) {
 }
 
 TEST(EnhancedAnalysis, NoiseHumAndDitherAreNoNotes) {
-    for (const std::string kind : {"noise", "dither", "hum50", "hum60"}) {
+    for (const std::string kind : {"noise", "pink", "dither", "hum50", "hum60"}) {
         WaveFile wave;
         wave.samples = background(kind, 6 * rate);
         wave.sampleRate = rate;
