@@ -64,7 +64,11 @@ struct DecodingSettings {
     // whose steps than foundSteps the estimator found a pitch of the key:
     // in noise and dithered silence, the rare pitch that passes its noise
     // gate is all the music there is, and would set the level (white noise
-    // gave 50 notes; with the rule none, and 0.750 rose to 0.756).
+    // gave 50 notes; with the rule none, and 0.750 rose to 0.756). A key on
+    // a partial of a heard lower note is not heard itself (the estimator
+    // gives its sound to that note); counting that note's steps for it found
+    // more notes of chords and arpeggios but as many partials of organ
+    // melodies (tuning set 0.858 -> 0.869, held-out set 0.868 -> 0.868).
     double shortestSeconds = 0.06;
     int foundSteps = 3;
 };
