@@ -84,6 +84,8 @@ public:
         enhanced::TrailingMaximum<ShortFloat, memoryWidth> presenceMemory;
         enhanced::TrailingMaximum<ShortFloat, memoryWidth> strengthMemory;
     };
+    // The recording's timbre features (timbreFeatures of them).
+    const float* timbre() const { return timbre_; }
     // The activationFeatureCount features of key (from the lowest, 0) at step.
     void of(std::size_t key, std::uint32_t step, float* out, Window& window) const;
 

@@ -127,13 +127,17 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
             }
             if (batched > 0) weigh();
             for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
-                int foundSteps = 0;
+                double sounding = 0.0;
                 for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {
                     const float strength = fromShortFloat(strengths.at(step, key));
                     note.peak = std::max(note.peak, strength);
-                    foundSteps += strength > 0.0f;
+                    note.foundSteps += strength > 0.0f;
+                    note.soundingPeak = std::max(note.soundingPeak, activations.sounding[step]);
+                    sounding += activations.sounding[step];
                 }
-                if (foundSteps >= settings.foundSteps) found.push_back(note);
+                note.soundingMean = static_cast<float>(sounding / (note.lastStep + 1 - note.firstStep));
+                note.onsetProbability = activations.onset[note.firstStep];
+                found.push_back(note);
             }
         }
         const std::lock_guard lock(joining);

@@ -60,21 +60,13 @@ struct DecodingSettings {
     // F1 unchanged); 0.4 is best on both together.
     float offsetThreshold = 0.15f;
     double releaseSeconds = 0.4;
-    // Notes shorter than this are dropped, and so are notes in fewer of
-    // whose steps than foundSteps the estimator found a pitch of the key:
-    // in noise and dithered silence, the rare pitch that passes its noise
-    // gate is all the music there is, and would set the level (white noise
-    // gave 50 notes; with the rule none, and 0.750 rose to 0.756). A key on
-    // a partial of a heard lower note is not heard itself (the estimator
-    // gives its sound to that note); counting that note's steps for it found
-    // more notes of chords and arpeggios but as many partials of organ
-    // melodies (tuning set 0.858 -> 0.869, held-out set 0.868 -> 0.868).
+    // Notes shorter than this are dropped.
     double shortestSeconds = 0.06;
-    int foundSteps = 3;
 };
 
 // The notes of every key from its activations, on all cores; each note's
-// peak is its key's largest strength while it sounds.
+// peak is its key's largest strength while it sounds, its found steps those
+// in which the strength is not 0, and its probabilities the activations'.
 std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
                                      int lowestKey, double stepSeconds, const DecodingSettings& settings = {});
 

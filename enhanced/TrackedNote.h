@@ -9,4 +9,10 @@ struct TrackedNote {
     std::uint32_t firstStep = 0; // the first step it was found in
     std::uint32_t lastStep = 0;  // its last sounding step
     float peak = 0.0f;           // largest strength
+    std::uint32_t foundSteps = 0; // steps in which the estimator found the key's pitch
+    // The note model's probabilities: the onset it began at, the largest
+    // and the mean sounding while it lasts.
+    float onsetProbability = 0.0f;
+    float soundingPeak = 0.0f;
+    float soundingMean = 0.0f;
 };

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "enhanced/HiddenNoteGolden.h"
+#include "enhanced/HiddenNoteModel.h"
+#include "enhanced/HiddenNotes.h"
+#include "enhanced/NoteActivation.h"
+
+namespace {
+
+constexpr int lowestKey = 40;
+
+TrackedNote note(int key, std::uint32_t firstStep, std::uint32_t lastStep, std::uint32_t foundSteps) {
+    TrackedNote n;
+    n.key = key;
+    n.onsetStep = firstStep;
+    n.firstStep = firstStep;
+    n.lastStep = lastStep;
+    n.foundSteps = foundSteps;
+    return n;
+}
+
+void hear(KeyMatrix<ShortFloat>& strengths, int key, std::uint32_t firstStep, std::uint32_t endStep, float strength) {
+    for (std::uint32_t step = firstStep; step < endStep; ++step)
+        strengths.at(step, static_cast<std::size_t>(key - lowestKey)) = toShortFloat(strength);
+}
+
+// C3 (48) is heard (strength 2) in steps 0 to 49 but 20 to 29. Each case
+// adds a note not heard in three steps of its own (0.5 in the steps given):
+// it is hidden where the steps it or C3 was heard in make three.
+TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
+    struct Case {
+        const char* what;
+        TrackedNote added;
+        std::uint32_t heardFrom, heardEnd;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"the octave", note(60, 10, 30, 0), 0, 0, true},
+        {"the twelfth", note(67, 5, 8, 0), 0, 0, true},
+        {"the 8th partial", note(84, 40, 45, 0), 0, 0, true},
+        {"a fifth", note(55, 10, 30, 0), 0, 0, false},
+        {"a ninth, between the 8th and 9th partials", note(86, 10, 30, 0), 0, 0, false},
+        {"below", note(44, 10, 30, 0), 0, 0, false},
+        {"the octave, where C3 was not heard", note(60, 19, 29, 0), 0, 0, false},
+        {"the octave, after C3", note(60, 50, 80, 0), 0, 0, false},
+        {"the octave, heard itself twice where C3 was not", note(60, 19, 29, 2), 25, 27, true},
+        {"a fifth, heard itself twice", note(55, 10, 30, 2), 25, 27, false},
+    };
+    const float timbre[timbreFeatures] = {-0.2f, -0.3f, -0.5f, -0.7f, 0.1f, 0.2f};
+    for (const Case& c : cases) {
+        KeyMatrix<ShortFloat> strengths(60, 100);
+        hear(strengths, 48, 0, 20, 2.0f);
+        hear(strengths, 48, 30, 50, 2.0f);
+        hear(strengths, c.added.key, c.heardFrom, c.heardEnd, 0.5f);
+        const std::vector<TrackedNote> notes = {note(48, 0, 49, 40), c.added};
+        const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
+        ASSERT_EQ(hidden.size(), c.hidden ? 1u : 0u) << c.what;
+        if (!c.hidden) continue;
+        EXPECT_EQ(hidden[0].index, 1u) << c.what;
+        EXPECT_EQ(hidden[0].lowerPeak, 2.0f) << c.what;
+        EXPECT_EQ(hidden[0].features[7], c.added.key == 84 ? 8.0f : c.added.key == 67 ? 3.0f : 2.0f) << c.what;
+        EXPECT_EQ(hidden[0].features[9], timbre[0]) << c.what;
+    }
+}
+
+// What the verdict weighs of the octave of C3: its length, how much of it
+// it and C3 were heard, whether they began together, how many heard notes
+// sounded as it began.
+TEST(HiddenNotes, FeaturesDescribeTheNoteAndWhatHidIt) {
+    KeyMatrix<ShortFloat> strengths(60, 100);
+    hear(strengths, 48, 0, 50, 2.0f);
+    hear(strengths, 52, 0, 50, 2.0f);
+    hear(strengths, 60, 10, 12, 0.5f);
+    TrackedNote octave = note(60, 1, 20, 2);
+    octave.onsetProbability = 0.3f;
+    octave.soundingPeak = 0.9f;
+    octave.soundingMean = 0.6f;
+    const std::vector<TrackedNote> notes = {note(48, 0, 49, 50), note(52, 0, 49, 50), octave};
+    const float timbre[timbreFeatures] = {};
+    const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
+    ASSERT_EQ(hidden.size(), 1u);
+    const float* f = hidden[0].features;
+    EXPECT_EQ(f[0], 0.3f);
+    EXPECT_EQ(f[1], 0.9f);
+    EXPECT_EQ(f[2], 0.6f);
+    EXPECT_FLOAT_EQ(f[3], 0.4f);        // 20 steps
+    EXPECT_FLOAT_EQ(f[4], 2.0f / 20);   // heard itself
+    EXPECT_FLOAT_EQ(f[5], 1.0f);        // heard with C3
+    EXPECT_EQ(f[6], 1.0f);              // began with C3
+    EXPECT_EQ(f[8], 2.0f);              // C3 and E3 sounding
+}
+
+// The C++ inference gives what the training program computed with the
+// same weights, so model file and code cannot drift.
+TEST(HiddenNotes, VerdictGivesTheTrainingProgramsOutputs) {
+    static_assert(hidden_note_model::inputs == hiddenNoteFeatureCount);
+    static_assert(std::size(hidden_note_golden::inputs) == std::size(hidden_note_golden::verdicts));
+    for (std::size_t i = 0; i < std::size(hidden_note_golden::verdicts); ++i)
+        EXPECT_NEAR(hiddenNoteProbability(hidden_note_golden::inputs[i]), hidden_note_golden::verdicts[i], 1e-5) << i;
+}
+
+} // namespace
