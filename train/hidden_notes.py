@@ -82,7 +82,7 @@ def main():
 
 // The hidden-note verdict's weights, written by train/hidden_notes.py
 // (commit {commit}, seed {args.seed}, {args.epochs} epochs, {args.hidden} hidden units) from
-// {len(np.unique(seed))} pieces' renders; do not edit. Inputs are standardised by
+// the renders of {len(np.unique(seed))} pieces with hidden notes; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
 // logistic(hidden . outputWeights + outputBias).
