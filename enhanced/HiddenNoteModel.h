@@ -3,8 +3,8 @@
 #include <cstddef>
 
 // The hidden-note verdict's weights, written by train/hidden_notes.py
-// (commit 92cc8bc, seed 1, 500 epochs, 4 hidden units) from
-// 41 pieces' renders; do not edit. Inputs are standardised by
+// (commit 7347e41, seed 1, 500 epochs, 4 hidden units) from
+// the renders of 41 pieces with hidden notes; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
 // logistic(hidden . outputWeights + outputBias).
