@@ -6,6 +6,7 @@
 
 #include "enhanced/HiddenNoteModel.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/SmallNetwork.h"
 
 namespace {
 
@@ -97,16 +98,10 @@ std::vector<HiddenNote> hiddenNotes(const std::vector<TrackedNote>& notes, const
 
 double hiddenNoteProbability(const float* features) {
     using namespace hidden_note_model;
-    double inputs[hidden_note_model::inputs];
-    for (std::size_t i = 0; i < hidden_note_model::inputs; ++i) inputs[i] = (features[i] - inputMean[i]) / inputSpread[i];
-    double sum = outputBias;
-    for (std::size_t h = 0; h < hidden_note_model::hidden; ++h) {
-        double unit = hiddenBias[h];
-        for (std::size_t i = 0; i < hidden_note_model::inputs; ++i)
-            unit += inputs[i] * hiddenWeights[i * hidden_note_model::hidden + h];
-        sum += std::tanh(unit) * outputWeights[h];
-    }
-    return 1.0 / (1.0 + std::exp(-sum));
+    static_assert(hidden_note_model::inputs <= smallNetworkMaxInputs);
+    static constexpr SmallNetwork network{hidden_note_model::inputs, hidden_note_model::hidden, inputMean, inputSpread,
+                                          hiddenWeights, hiddenBias, outputWeights, outputBias};
+    return logisticNetwork(network, features);
 }
 
 void keepHeardNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,

@@ -74,48 +74,14 @@ def main():
                             f"of them notes {notes[kept].mean() if kept.any() else 0:.2f}; notes kept {kept[notes].mean():.2f}")
         print(figures_text[-1])
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
-    c_array, c_float = voice_verdict.c_array, voice_verdict.c_float
-    with open(os.path.join(HERE, "..", "enhanced", "HiddenNoteModel.h"), "w") as out:
-        out.write(f"""#pragma once
-
-#include <cstddef>
-
+    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", "HiddenNoteModel.h"), "hidden_note_model", f"""\
 // The hidden-note verdict's weights, written by train/hidden_notes.py
 // (commit {commit}, seed {args.seed}, {args.epochs} epochs, {args.hidden} hidden units) from
-// the renders of {len(np.unique(seed))} pieces with hidden notes; do not edit. Inputs are standardised by
-// inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
-// hiddenBias) (hiddenWeights input-major), and the verdict is
-// logistic(hidden . outputWeights + outputBias).
-""")
-        for figure in figures_text:
-            out.write(f"// {figure}\n")
-        out.write(f"""namespace hidden_note_model {{
-inline constexpr std::size_t inputs = {FEATURES};
-inline constexpr std::size_t hidden = {args.hidden};
-inline constexpr float inputMean[inputs] = {{{c_array(mean)}}};
-inline constexpr float inputSpread[inputs] = {{{c_array(spread)}}};
-inline constexpr float hiddenWeights[inputs * hidden] = {{{c_array(params[0])}}};
-inline constexpr float hiddenBias[hidden] = {{{c_array(params[1])}}};
-inline constexpr float outputWeights[hidden] = {{{c_array(params[2])}}};
-inline constexpr float outputBias = {c_float(float(params[3]))};
-}} // namespace hidden_note_model
-""")
-    # The C++ code reads the weights as floats: the golden outputs come from the same.
-    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
-    _, expected = voice_verdict.forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
-    with open(os.path.join(HERE, "..", "tests", "enhanced", "HiddenNoteGolden.h"), "w") as out:
-        out.write(f"""#pragma once
-
+// the renders of {len(np.unique(seed))} pieces with hidden notes; do not edit.""", figures_text, mean, spread, params)
+    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", "HiddenNoteGolden.h"), "hidden_note_golden", """\
 // Features of hidden notes and the probabilities train/hidden_notes.py
-// computed for them (in double precision) with the weights it wrote.
-namespace hidden_note_golden {{
-inline constexpr float inputs[][{FEATURES}] = {{
-""")
-        for row in golden:
-            out.write(f"    {{{c_array(row)}}},\n")
-        out.write(f"}};\ninline constexpr double verdicts[] = {{{', '.join(f'{v:.9g}' for v in expected)}}};\n}} // namespace hidden_note_golden\n")
-
+// computed for them (in double precision) with the weights it wrote.""",
+                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "verdicts")
 
 if __name__ == "__main__":
     main()

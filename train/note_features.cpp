@@ -5,34 +5,21 @@
 //
 //   note_features RECORDING.wav
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
-#include "analysis/WorkSplit.h"
-#include "core/EnhancedReading.h"
-#include "core/Transcription.h"
-#include "enhanced/AnalysisFrame.h"
-#include "enhanced/KeyTracks.h"
+#include "RecordingTracks.h"
 #include "enhanced/NoteActivation.h"
-#include "wave/WaveFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: note_features RECORDING.wav\n");
         return 2;
     }
-    EnhancedReading reading;
-    WaveFile wave;
-    std::ostringstream warnings;
-    wave.loadSignal(argv[1], warnings, ChannelChoice::mix(), reading);
-    const DecimatedRecording recording = reading.finish();
-    const FrequencyRange range = defaultRange(AnalysisMethod::enhanced);
-    const PitchCandidates candidates = pitchCandidates(range.lowestHz, range.highestHz, 12);
-    const CompactSignal& signal = recording.signal;
-    const std::uint32_t hop = enhanced::hopSamples(signal.sampleRate);
-    const std::uint32_t steps = signal.size() == 0 ? 0 : static_cast<std::uint32_t>(signal.size()) / hop + 1;
-    const double stepSeconds = static_cast<double>(hop) / signal.sampleRate;
-    const KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
+    const RecordingTracks recording = recordingTracks(argv[1]);
+    const PitchCandidates& candidates = recording.candidates;
+    const std::uint32_t steps = recording.steps;
+    const double stepSeconds = recording.stepSeconds;
+    const KeyTracks& tracks = recording.tracks;
     const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
     std::vector<float> row(2 + activationFeatureCount, 0.0f);
     ActivationFeatures::Window window;

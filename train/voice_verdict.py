@@ -95,48 +95,60 @@ def main():
                        f"right: model {model_right:.3f}, rule (salience >= 0.4 of the first) {rule_right:.3f}")
         print(figures[-1])
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
-    hidden = args.hidden
-    count = x.shape[1]
-    with open(os.path.join(HERE, "..", "enhanced", "VoiceVerdictModel.h"), "w") as out:
+    write_network(os.path.join(HERE, "..", "enhanced", "VoiceVerdictModel.h"), "voice_model", f"""\
+// The voice verdict's weights, written by train/voice_verdict.py (commit
+// {commit}, seed {args.seed}, {args.epochs} epochs, {args.hidden} hidden units) from
+// train/voice_data.py's rows; do not edit.""", figures, mean, spread, params)
+    write_golden(os.path.join(HERE, "..", "tests", "enhanced", "VoiceVerdictGolden.h"), None, """\
+// Inputs of the voice verdict and the probabilities train/voice_verdict.py
+// computed for them (in double precision) with the weights it wrote.""",
+                 x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "goldenInputs", "goldenVerdicts")
+
+
+def write_network(path, namespace, heading, figures, mean, spread, params):
+    """Writes a one-layer network's weights as a C++ header: heading, then how
+    to use them, the figures and the weights in namespace."""
+    with open(path, "w") as out:
         out.write(f"""#pragma once
 
 #include <cstddef>
 
-// The voice verdict's weights, written by train/voice_verdict.py (commit
-// {commit}, seed {args.seed}, {args.epochs} epochs, {hidden} hidden units) from
-// train/voice_data.py's rows; do not edit. Inputs are standardised by
+{heading} Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
 // logistic(hidden . outputWeights + outputBias).
 """)
         for figure in figures:
             out.write(f"// {figure}\n")
-        out.write(f"""namespace voice_model {{
-inline constexpr std::size_t inputs = {count};
-inline constexpr std::size_t hidden = {hidden};
+        out.write(f"""namespace {namespace} {{
+inline constexpr std::size_t inputs = {len(mean)};
+inline constexpr std::size_t hidden = {len(params[1])};
 inline constexpr float inputMean[inputs] = {{{c_array(mean)}}};
 inline constexpr float inputSpread[inputs] = {{{c_array(spread)}}};
 inline constexpr float hiddenWeights[inputs * hidden] = {{{c_array(params[0])}}};
 inline constexpr float hiddenBias[hidden] = {{{c_array(params[1])}}};
 inline constexpr float outputWeights[hidden] = {{{c_array(params[2])}}};
 inline constexpr float outputBias = {c_float(float(params[3]))};
-}} // namespace voice_model
+}} // namespace {namespace}
 """)
-    # The C++ code reads the weights as floats: the golden outputs come from the same.
-    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
-    _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
-    with open(os.path.join(HERE, "..", "tests", "enhanced", "VoiceVerdictGolden.h"), "w") as out:
-        out.write(f"""#pragma once
 
-// Inputs of the voice verdict and the probabilities train/voice_verdict.py
-// computed for them (in double precision) with the weights it wrote.
-inline constexpr float goldenInputs[][{count}] = {{
-""")
+
+def write_golden(path, namespace, heading, golden, mean, spread, params, inputs_name, verdicts_name):
+    """Writes fixed inputs and the network's outputs for them as a C++ header
+    (in namespace, if given). The C++ code reads the weights as floats: the
+    golden outputs come from the same."""
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
+    with open(path, "w") as out:
+        out.write(f"#pragma once\n\n{heading}\n")
+        if namespace:
+            out.write(f"namespace {namespace} {{\n")
+        out.write(f"inline constexpr float {inputs_name}[][{golden.shape[1]}] = {{\n")
         for row in golden:
             out.write(f"    {{{c_array(row)}}},\n")
-        out.write(f"}};\ninline constexpr double goldenVerdicts[] = {{{', '.join(f'{v:.9g}' for v in expected)}}};\n")
-
+        out.write(f"}};\ninline constexpr double {verdicts_name}[] = {{{', '.join(f'{v:.9g}' for v in expected)}}};\n")
+        if namespace:
+            out.write(f"}} // namespace {namespace}\n")
 
 if __name__ == "__main__":
     main()

@@ -6,20 +6,11 @@
 #include "enhanced/HiddenNoteModel.h"
 #include "enhanced/HiddenNotes.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/TrackedNotes.h"
 
 namespace {
 
 constexpr int lowestKey = 40;
-
-TrackedNote note(int key, std::uint32_t firstStep, std::uint32_t lastStep, std::uint32_t foundSteps) {
-    TrackedNote n;
-    n.key = key;
-    n.onsetStep = firstStep;
-    n.firstStep = firstStep;
-    n.lastStep = lastStep;
-    n.foundSteps = foundSteps;
-    return n;
-}
 
 void hear(KeyMatrix<ShortFloat>& strengths, int key, std::uint32_t firstStep, std::uint32_t endStep, float strength) {
     for (std::uint32_t step = firstStep; step < endStep; ++step)
@@ -37,16 +28,16 @@ TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
         bool hidden;
     };
     const Case cases[] = {
-        {"the octave", note(60, 10, 30, 0), 0, 0, true},
-        {"the twelfth", note(67, 5, 8, 0), 0, 0, true},
-        {"the 8th partial", note(84, 40, 45, 0), 0, 0, true},
-        {"a fifth", note(55, 10, 30, 0), 0, 0, false},
-        {"a ninth, between the 8th and 9th partials", note(86, 10, 30, 0), 0, 0, false},
-        {"below", note(44, 10, 30, 0), 0, 0, false},
-        {"the octave, where C3 was not heard", note(60, 19, 29, 0), 0, 0, false},
-        {"the octave, after C3", note(60, 50, 80, 0), 0, 0, false},
-        {"the octave, heard itself twice where C3 was not", note(60, 19, 29, 2), 25, 27, true},
-        {"a fifth, heard itself twice", note(55, 10, 30, 2), 25, 27, false},
+        {"the octave", trackedNote(60, 10, 30, 0), 0, 0, true},
+        {"the twelfth", trackedNote(67, 5, 8, 0), 0, 0, true},
+        {"the 8th partial", trackedNote(84, 40, 45, 0), 0, 0, true},
+        {"a fifth", trackedNote(55, 10, 30, 0), 0, 0, false},
+        {"a ninth, between the 8th and 9th partials", trackedNote(86, 10, 30, 0), 0, 0, false},
+        {"below", trackedNote(44, 10, 30, 0), 0, 0, false},
+        {"the octave, where C3 was not heard", trackedNote(60, 19, 29, 0), 0, 0, false},
+        {"the octave, after C3", trackedNote(60, 50, 80, 0), 0, 0, false},
+        {"the octave, heard itself twice where C3 was not", trackedNote(60, 19, 29, 2), 25, 27, true},
+        {"a fifth, heard itself twice", trackedNote(55, 10, 30, 2), 25, 27, false},
     };
     const float timbre[timbreFeatures] = {-0.2f, -0.3f, -0.5f, -0.7f, 0.1f, 0.2f};
     for (const Case& c : cases) {
@@ -54,7 +45,7 @@ TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
         hear(strengths, 48, 0, 20, 2.0f);
         hear(strengths, 48, 30, 50, 2.0f);
         hear(strengths, c.added.key, c.heardFrom, c.heardEnd, 0.5f);
-        const std::vector<TrackedNote> notes = {note(48, 0, 49, 40), c.added};
+        const std::vector<TrackedNote> notes = {trackedNote(48, 0, 49, 40), c.added};
         const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
         ASSERT_EQ(hidden.size(), c.hidden ? 1u : 0u) << c.what;
         if (!c.hidden) continue;
@@ -73,11 +64,11 @@ TEST(HiddenNotes, FeaturesDescribeTheNoteAndWhatHidIt) {
     hear(strengths, 48, 0, 50, 2.0f);
     hear(strengths, 52, 0, 50, 2.0f);
     hear(strengths, 60, 10, 12, 0.5f);
-    TrackedNote octave = note(60, 1, 20, 2);
+    TrackedNote octave = trackedNote(60, 1, 20, 2);
     octave.onsetProbability = 0.3f;
     octave.soundingPeak = 0.9f;
     octave.soundingMean = 0.6f;
-    const std::vector<TrackedNote> notes = {note(48, 0, 49, 50), note(52, 0, 49, 50), octave};
+    const std::vector<TrackedNote> notes = {trackedNote(48, 0, 49, 50), trackedNote(52, 0, 49, 50), octave};
     const float timbre[timbreFeatures] = {};
     const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
     ASSERT_EQ(hidden.size(), 1u);

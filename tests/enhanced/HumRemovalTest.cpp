@@ -1,17 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "enhanced/HumRemoval.h"
+#include "enhanced/TrackedNotes.h"
 
 namespace {
-
-TrackedNote note(int key, double onsetStep, std::uint32_t lastStep) {
-    TrackedNote n;
-    n.key = key;
-    n.onsetStep = onsetStep;
-    n.firstStep = static_cast<std::uint32_t>(onsetStep);
-    n.lastStep = lastStep;
-    return n;
-}
 
 // Over 500 steps of 20 ms: keys at 50 or 60 Hz or their harmonics that
 // sound from the first moment to the last are hum; the same keys with an
@@ -20,13 +12,13 @@ TrackedNote note(int key, double onsetStep, std::uint32_t lastStep) {
 // begins with the recording is the hum's start.
 TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
     std::vector<TrackedNote> notes = {
-        note(31, 1, 498),  // G1, 49 Hz: 50 Hz hum
-        note(46, 0, 499),  // A#2, 116.5 Hz: 51 cents under 120 Hz
-        note(59, 2, 497),  // B3, 247 Hz: 49 cents over 240 Hz
-        note(31, 100, 499), // G1 struck a second in
-        note(31, 0, 300),   // G1 that ends six seconds early
-        note(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
-        note(69, 0, 499),   // A4 held throughout
+        trackedNote(31, 1, 498),  // G1, 49 Hz: 50 Hz hum
+        trackedNote(46, 0, 499),  // A#2, 116.5 Hz: 51 cents under 120 Hz
+        trackedNote(59, 2, 497),  // B3, 247 Hz: 49 cents over 240 Hz
+        trackedNote(31, 100, 499), // G1 struck a second in
+        trackedNote(31, 0, 300),   // G1 that ends six seconds early
+        trackedNote(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
+        trackedNote(69, 0, 499),   // A4 held throughout
     };
     KeyMatrix<ShortFloat> strengths(40, 500); // keys 30 to 69
     const std::vector<TrackedNote> all = notes;
