@@ -5,7 +5,7 @@
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/AttackPartials.h"
-#include "enhanced/HiddenNotes.h"
+#include "enhanced/PartialNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/KeyTracks.h"
 #include "enhanced/NoteActivation.h"
@@ -127,7 +127,7 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
     std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);
     removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
-    keepHeardNotes(notes, tracks.strengths, candidates.lowestKey, features.timbre(), stepSeconds);
+    judgePartialNotes(notes, tracks.strengths, candidates.lowestKey, features.timbre(), stepSeconds);
     dropAttackPartials(notes, stepSeconds);
     std::erase_if(notes, [&](const TrackedNote& note) { return !keyInRange(note.key, settings); });
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// The hidden-note verdict's weights, written by train/hidden_notes.py
+// The hidden-note verdict's weights, written by train/partial_notes.py
 // (commit 7347e41, seed 1, 500 epochs, 4 hidden units) from
 // the renders of 41 pieces with hidden notes; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +

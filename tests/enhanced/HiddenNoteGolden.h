@@ -1,6 +1,6 @@
 #pragma once
 
-// Features of hidden notes and the probabilities train/hidden_notes.py
+// Features of hidden notes and the probabilities train/partial_notes.py
 // computed for them (in double precision) with the weights it wrote.
 namespace hidden_note_golden {
 inline constexpr float inputs[][15] = {

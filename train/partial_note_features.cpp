@@ -1,21 +1,21 @@
 // Writes, for the training of the hidden-note verdict, every hidden note
-// of a recording (enhanced/HiddenNotes.h) as a line of text: its MIDI key,
+// of a recording (enhanced/PartialNotes.h) as a line of text: its MIDI key,
 // its start and end in seconds, and the verdict's hiddenNoteFeatureCount
 // features.
 //
-//   hidden_note_features RECORDING.wav
+//   partial_note_features RECORDING.wav
 #include <cstdio>
 #include <vector>
 
 #include "RecordingTracks.h"
-#include "enhanced/HiddenNotes.h"
+#include "enhanced/PartialNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteDecoding.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: hidden_note_features RECORDING.wav\n");
+        std::fprintf(stderr, "usage: partial_note_features RECORDING.wav\n");
         return 2;
     }
     const RecordingTracks recording = recordingTracks(argv[1]);
@@ -25,12 +25,16 @@ int main(int argc, char** argv) {
     const ActivationFeatures features(tracks, lowestKey, stepSeconds);
     std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds);
     removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
-    for (const HiddenNote& hidden :
-         hiddenNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds)) {
-        const TrackedNote& note = notes[hidden.index];
-        std::printf("%d %.4f %.4f", note.key, note.onsetStep * stepSeconds, (note.lastStep + 1) * stepSeconds);
-        for (const float value : hidden.features) std::printf(" %.6g", value);
-        std::printf("\n");
-    }
+    const PartialNotes partial = partialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
+    const auto write = [&](char kind, const std::vector<PartialNote>& found) {
+        for (const PartialNote& candidate : found) {
+            const TrackedNote& note = notes[candidate.index];
+            std::printf("%c %d %.4f %.4f", kind, note.key, note.onsetStep * stepSeconds, (note.lastStep + 1) * stepSeconds);
+            for (const float value : candidate.features) std::printf(" %.6g", value);
+            std::printf("\n");
+        }
+    };
+    write('H', partial.hidden);
+    write('D', partial.doubled);
     return 0;
 }

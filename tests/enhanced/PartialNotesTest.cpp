@@ -2,9 +2,11 @@
 
 #include <iterator>
 
+#include "enhanced/DoubledNoteGolden.h"
+#include "enhanced/DoubledNoteModel.h"
 #include "enhanced/HiddenNoteGolden.h"
 #include "enhanced/HiddenNoteModel.h"
-#include "enhanced/HiddenNotes.h"
+#include "enhanced/PartialNotes.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/TrackedNotes.h"
 
@@ -20,7 +22,7 @@ void hear(KeyMatrix<ShortFloat>& strengths, int key, std::uint32_t firstStep, st
 // C3 (48) is heard (strength 2) in steps 0 to 49 but 20 to 29. Each case
 // adds a note not heard in three steps of its own (0.5 in the steps given):
 // it is hidden where the steps it or C3 was heard in make three.
-TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
+TEST(PartialNotes, HiddenOnesAreOnAHeardLowerNotesPartialsWhereItWasHeard) {
     struct Case {
         const char* what;
         TrackedNote added;
@@ -46,7 +48,7 @@ TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
         hear(strengths, 48, 30, 50, 2.0f);
         hear(strengths, c.added.key, c.heardFrom, c.heardEnd, 0.5f);
         const std::vector<TrackedNote> notes = {trackedNote(48, 0, 49, 40), c.added};
-        const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
+        const std::vector<PartialNote> hidden = partialNotes(notes, strengths, lowestKey, timbre, 0.02).hidden;
         ASSERT_EQ(hidden.size(), c.hidden ? 1u : 0u) << c.what;
         if (!c.hidden) continue;
         EXPECT_EQ(hidden[0].index, 1u) << c.what;
@@ -59,7 +61,7 @@ TEST(HiddenNotes, AreOnAHeardLowerNotesPartialsWhereItWasHeard) {
 // What the verdict weighs of the octave of C3: its length, how much of it
 // it and C3 were heard, whether they began together, how many heard notes
 // sounded as it began.
-TEST(HiddenNotes, FeaturesDescribeTheNoteAndWhatHidIt) {
+TEST(PartialNotes, HiddenOnesFeaturesDescribeTheNoteAndWhatHidIt) {
     KeyMatrix<ShortFloat> strengths(60, 100);
     hear(strengths, 48, 0, 50, 2.0f);
     hear(strengths, 52, 0, 50, 2.0f);
@@ -70,7 +72,7 @@ TEST(HiddenNotes, FeaturesDescribeTheNoteAndWhatHidIt) {
     octave.soundingMean = 0.6f;
     const std::vector<TrackedNote> notes = {trackedNote(48, 0, 49, 50), trackedNote(52, 0, 49, 50), octave};
     const float timbre[timbreFeatures] = {};
-    const std::vector<HiddenNote> hidden = hiddenNotes(notes, strengths, lowestKey, timbre, 0.02);
+    const std::vector<PartialNote> hidden = partialNotes(notes, strengths, lowestKey, timbre, 0.02).hidden;
     ASSERT_EQ(hidden.size(), 1u);
     const float* f = hidden[0].features;
     EXPECT_EQ(f[0], 0.3f);
@@ -83,13 +85,40 @@ TEST(HiddenNotes, FeaturesDescribeTheNoteAndWhatHidIt) {
     EXPECT_EQ(f[8], 2.0f);              // C3 and E3 sounding
 }
 
+// Heard notes that begin within two steps of one another a partial apart
+// are doubled, both of them; the features say which partial of the other
+// each is, and how long and loud against it.
+TEST(PartialNotes, DoubledOnesBeganWithAHeardNoteAPartialAway) {
+    KeyMatrix<ShortFloat> strengths(60, 100);
+    TrackedNote bass = trackedNote(48, 10, 49, 40);
+    bass.peak = 1.0f;
+    TrackedNote octave = trackedNote(60, 11.5, 29, 19);
+    octave.peak = 0.1f;
+    const TrackedNote fifth = trackedNote(55, 10, 49, 40);
+    const TrackedNote later = trackedNote(67, 13, 49, 37);
+    const TrackedNote unheard = trackedNote(72, 10, 49, 2);
+    const float timbre[timbreFeatures] = {};
+    const std::vector<TrackedNote> notes = {bass, octave, fifth, later, unheard};
+    const std::vector<PartialNote> doubled = partialNotes(notes, strengths, lowestKey, timbre, 0.02).doubled;
+    ASSERT_EQ(doubled.size(), 2u);
+    EXPECT_EQ(doubled[0].index, 0u);
+    EXPECT_EQ(doubled[0].features[7], -2.0f); // the octave is its 2nd partial
+    EXPECT_FLOAT_EQ(doubled[0].features[5], 40.0f / 19);
+    EXPECT_FLOAT_EQ(doubled[0].features[6], 1.0f);
+    EXPECT_EQ(doubled[1].index, 1u);
+    EXPECT_EQ(doubled[1].features[7], 2.0f);
+    EXPECT_FLOAT_EQ(doubled[1].features[6], -1.0f);
+}
+
 // The C++ inference gives what the training program computed with the
-// same weights, so model file and code cannot drift.
-TEST(HiddenNotes, VerdictGivesTheTrainingProgramsOutputs) {
-    static_assert(hidden_note_model::inputs == hiddenNoteFeatureCount);
+// same weights, so model files and code cannot drift.
+TEST(PartialNotes, VerdictsGiveTheTrainingProgramsOutputs) {
     static_assert(std::size(hidden_note_golden::inputs) == std::size(hidden_note_golden::verdicts));
     for (std::size_t i = 0; i < std::size(hidden_note_golden::verdicts); ++i)
         EXPECT_NEAR(hiddenNoteProbability(hidden_note_golden::inputs[i]), hidden_note_golden::verdicts[i], 1e-5) << i;
+    static_assert(std::size(doubled_note_golden::inputs) == std::size(doubled_note_golden::verdicts));
+    for (std::size_t i = 0; i < std::size(doubled_note_golden::verdicts); ++i)
+        EXPECT_NEAR(doubledNoteProbability(doubled_note_golden::inputs[i]), doubled_note_golden::verdicts[i], 1e-5) << i;
 }
 
 } // namespace
