@@ -83,11 +83,11 @@ def main():
                             f"of them notes {notes[kept].mean() if kept.any() else 0:.2f}; notes kept {kept[notes].mean():.2f}")
         print(figures_text[-1])
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
-    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", f"{file_name}Model.h"), f"{space}_model", f"""\\
+    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", f"{file_name}Model.h"), f"{space}_model", f"""\
 // The {what[:-1]} verdict's weights, written by train/partial_notes.py
 // --kind {args.kind} (commit {commit}, seed {args.seed}, {args.epochs} epochs, {args.hidden} hidden units)
 // from the renders of {len(np.unique(seed))} pieces with {what}; do not edit.""", figures_text, mean, spread, params)
-    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), f"{space}_golden", f"""\\
+    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), f"{space}_golden", f"""\
 // Features of {what} and the probabilities train/partial_notes.py computed
 // for them (in double precision) with the weights it wrote.""",
                                x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "verdicts")
