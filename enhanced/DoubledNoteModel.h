@@ -2,10 +2,14 @@
 
 #include <cstddef>
 
-// experimental; Inputs are standardised by
+// The doubled note verdict's weights, written by train/partial_notes.py
+// --kind doubled (commit 0db0f60, seed 1, 500 epochs, 8 hidden units)
+// from the renders of 41 pieces with doubled notes; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
 // logistic(hidden . outputWeights + outputBias).
+// training: 4157 doubled notes, 0.67 notes; kept 0.69, of them notes 0.89; notes kept 0.92
+// validation: 966 doubled notes, 0.69 notes; kept 0.70, of them notes 0.87; notes kept 0.87
 namespace doubled_note_model {
 inline constexpr std::size_t inputs = 15;
 inline constexpr std::size_t hidden = 8;

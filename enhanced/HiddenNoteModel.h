@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-// The hidden-note verdict's weights, written by train/partial_notes.py
-// (commit 7347e41, seed 1, 500 epochs, 4 hidden units) from
-// the renders of 41 pieces with hidden notes; do not edit. Inputs are standardised by
+// The hidden note verdict's weights, written by train/partial_notes.py
+// --kind hidden (commit 0db0f60, seed 1, 500 epochs, 4 hidden units)
+// from the renders of 41 pieces with hidden notes; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the verdict is
 // logistic(hidden . outputWeights + outputBias).

@@ -1,7 +1,7 @@
 #pragma once
 
-// Features of hidden notes and the probabilities train/partial_notes.py
-// computed for them (in double precision) with the weights it wrote.
+// Features of hidden notes and the probabilities train/partial_notes.py computed
+// for them (in double precision) with the weights it wrote.
 namespace hidden_note_golden {
 inline constexpr float inputs[][15] = {
     {0.341426998f, 0.880505979f, 0.630819023f, 0.879999995f, 0.0227272995f, 0.477272987f, 1.0f, 2.0f, 4.0f, -0.171747997f, -0.328260988f, -0.611025989f, -0.743312001f, 0.134795994f, 0.191222996f},
