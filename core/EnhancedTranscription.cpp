@@ -5,11 +5,11 @@
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/AttackPartials.h"
-#include "enhanced/PartialNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/KeyTracks.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteDecoding.h"
+#include "enhanced/PartialNotes.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RestrikeEnds.h"
 #include "score/BeatClock.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "RecordingTracks.h"
-#include "enhanced/PartialNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteDecoding.h"
+#include "enhanced/PartialNotes.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
