@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
-#include <utility>
 
 #include "enhanced/AnalysisFrame.h"
 
@@ -27,7 +26,7 @@ void dropAttackPartials(std::vector<TrackedNote>& notes, double stepSeconds, con
     std::iota(byOnset.begin(), byOnset.end(), std::size_t{0});
     std::stable_sort(byOnset.begin(), byOnset.end(),
                      [&](std::size_t a, std::size_t b) { return notes[a].onsetStep < notes[b].onsetStep; });
-    std::vector<bool> isPartial(notes.size(), false);
+    std::vector<bool> keep(notes.size(), true);
     std::size_t first = 0; // the first note beginning within togetherSteps of the current one
     for (std::size_t at = 0; at < byOnset.size(); ++at) {
         const TrackedNote& note = notes[byOnset[at]];
@@ -38,14 +37,10 @@ void dropAttackPartials(std::vector<TrackedNote>& notes, double stepSeconds, con
             if (candidate.onsetStep > note.onsetStep + togetherSteps) break;
             if (isPartialInterval(candidate.key - note.key) &&
                 lengthSteps(candidate) >= settings.lengthRatio * lengthSteps(note)) {
-                isPartial[byOnset[at]] = true;
+                keep[byOnset[at]] = false;
                 break;
             }
         }
     }
-    std::vector<TrackedNote> kept;
-    kept.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (!isPartial[i]) kept.push_back(notes[i]);
-    notes = std::move(kept);
+    keepMarked(notes, keep);
 }

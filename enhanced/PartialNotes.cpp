@@ -12,7 +12,7 @@
 namespace {
 
 // Notes begin together within this many steps.
-constexpr double togetherSteps = 2.0;
+constexpr std::uint32_t togetherSteps = 2;
 
 // The keys above a note where its 2nd to highest partials sound.
 std::vector<int> partialKeys(int highestPartial) {
@@ -54,8 +54,9 @@ struct HeardNotes {
     }
 };
 
-// The features both verdicts read alike (see partialNoteFeatureCount).
-void describe(const TrackedNote& note, double stepSeconds, const HeardNotes& heard, const float* timbre, float* f) {
+// The features both verdicts read alike (see partialNoteFeatureCount);
+// the note's length in steps.
+double describe(const TrackedNote& note, double stepSeconds, const HeardNotes& heard, const float* timbre, float* f) {
     const double length = note.lastStep + 1 - note.firstStep;
     f[0] = note.onsetProbability;
     f[1] = note.soundingPeak;
@@ -64,6 +65,7 @@ void describe(const TrackedNote& note, double stepSeconds, const HeardNotes& hea
     f[4] = static_cast<float>(note.foundSteps / length);
     f[8] = heard.soundingWhenBegun(note);
     std::copy(timbre, timbre + timbreFeatures, f + 9);
+    return length;
 }
 
 std::vector<PartialNote> hiddenNotes(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
@@ -97,8 +99,7 @@ std::vector<PartialNote> hiddenNotes(const std::vector<TrackedNote>& notes, cons
         }
         if (steps < heardSteps || lowestPartial == 0) continue;
         float* f = candidate.features;
-        describe(note, stepSeconds, heard, timbre, f);
-        const double length = note.lastStep + 1 - note.firstStep;
+        const double length = describe(note, stepSeconds, heard, timbre, f);
         f[5] = static_cast<float>(steps / length);
         f[6] = together ? 1.0f : 0.0f;
         f[7] = static_cast<float>(lowestPartial);
@@ -122,7 +123,8 @@ std::vector<PartialNote> doubledNotes(const std::vector<TrackedNote>& notes, con
             for (const int below : {1, -1}) {
                 const int key = note.key - below * keysApart[p];
                 const TrackedNote* candidate = heard.soundingAt(key, note.firstStep);
-                if (candidate == nullptr) candidate = heard.soundingAt(key, note.firstStep + 2);
+                // One that begins a step or two later is not sounding yet.
+                if (candidate == nullptr) candidate = heard.soundingAt(key, note.firstStep + togetherSteps);
                 if (candidate == nullptr || std::fabs(candidate->onsetStep - note.onsetStep) > togetherSteps) continue;
                 if (other == nullptr || candidate->peak > other->peak) {
                     other = candidate;
@@ -133,8 +135,7 @@ std::vector<PartialNote> doubledNotes(const std::vector<TrackedNote>& notes, con
         PartialNote candidate;
         candidate.index = index;
         float* f = candidate.features;
-        describe(note, stepSeconds, heard, timbre, f);
-        const double length = note.lastStep + 1 - note.firstStep;
+        const double length = describe(note, stepSeconds, heard, timbre, f);
         f[5] = static_cast<float>(std::min(4.0, length / (other->lastStep + 1 - other->firstStep)));
         f[6] = static_cast<float>(std::log10(std::max(note.peak, 1e-12f) / std::max(other->peak, 1e-12f)));
         f[7] = static_cast<float>(partial);
@@ -181,9 +182,5 @@ void judgePartialNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFlo
     }
     for (const PartialNote& doubled : judged.doubled)
         if (doubledNoteProbability(doubled.features) < settings.doubledThreshold) keep[doubled.index] = false;
-    std::vector<TrackedNote> kept;
-    kept.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (keep[i]) kept.push_back(notes[i]);
-    notes = std::move(kept);
+    keepMarked(notes, keep);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // A note found in the key tracks, in analysis steps.
 struct TrackedNote {
@@ -16,3 +19,12 @@ struct TrackedNote {
     float soundingPeak = 0.0f;
     float soundingMean = 0.0f;
 };
+
+// Keeps the notes marked in keep (one mark a note), in their order.
+inline void keepMarked(std::vector<TrackedNote>& notes, const std::vector<bool>& keep) {
+    std::vector<TrackedNote> kept;
+    kept.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (keep[i]) kept.push_back(notes[i]);
+    notes = std::move(kept);
+}

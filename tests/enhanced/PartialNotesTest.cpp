@@ -3,11 +3,9 @@
 #include <iterator>
 
 #include "enhanced/DoubledNoteGolden.h"
-#include "enhanced/DoubledNoteModel.h"
 #include "enhanced/HiddenNoteGolden.h"
-#include "enhanced/HiddenNoteModel.h"
-#include "enhanced/PartialNotes.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/PartialNotes.h"
 #include "enhanced/TrackedNotes.h"
 
 namespace {
