@@ -1,0 +1,223 @@
+#include "enhanced/NoteEnds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "enhanced/NoteActivation.h"
+#include "enhanced/NoteEndModel.h"
+#include "enhanced/SmallNetwork.h"
+
+namespace {
+
+constexpr float quietestDecibels = -60.0f;
+
+float decibelsUnder(double value, double reference) {
+    if (!(reference > 0.0) || !(value > 0.0)) return quietestDecibels;
+    return static_cast<float>(std::clamp(20.0 * std::log10(value / reference), -60.0, 20.0));
+}
+
+float capped(std::size_t count, std::size_t most) { return static_cast<float>(std::min(count, most)); }
+
+std::uint32_t endStep(const TrackedNote& note) { return note.lastStep + 1; }
+
+std::uint32_t onsetStepOf(const TrackedNote& note) {
+    return static_cast<std::uint32_t>(std::max(0L, std::lround(note.onsetStep)));
+}
+
+// What is the same for every place: the notes by onset, and how many notes
+// sound and end at each step.
+struct NoteLayout {
+    struct Onset {
+        std::uint32_t step;
+        int key;
+        std::size_t index;
+    };
+    std::vector<Onset> onsets; // by step
+    std::vector<std::uint16_t> sounding;
+    std::vector<std::uint16_t> ending;
+    std::vector<std::uint32_t> nextStrike; // each note's key's next onset, or past the last step
+    float loudest = 0.0f;
+
+    NoteLayout(const std::vector<TrackedNote>& notes, std::uint32_t steps) : sounding(steps + 1, 0), ending(steps + 1, 0) {
+        std::vector<int> change(steps + 2, 0);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const TrackedNote& note = notes[i];
+            onsets.push_back({onsetStepOf(note), note.key, i});
+            const std::uint32_t first = std::min(note.firstStep, steps);
+            const std::uint32_t end = std::min(endStep(note), steps);
+            if (first < end) {
+                ++change[first];
+                --change[end];
+            }
+            ending[end] = static_cast<std::uint16_t>(std::min(ending[end] + 1, 0xFFFF));
+            loudest = std::max(loudest, note.peak);
+        }
+        std::stable_sort(onsets.begin(), onsets.end(), [](const Onset& a, const Onset& b) { return a.step < b.step; });
+        nextStrike.assign(notes.size(), steps + 1);
+        std::vector<std::size_t> byKey(notes.size());
+        std::iota(byKey.begin(), byKey.end(), std::size_t{0});
+        std::stable_sort(byKey.begin(), byKey.end(), [&](std::size_t a, std::size_t b) {
+            return notes[a].key != notes[b].key ? notes[a].key < notes[b].key : notes[a].onsetStep < notes[b].onsetStep;
+        });
+        for (std::size_t i = 0; i + 1 < byKey.size(); ++i)
+            if (notes[byKey[i + 1]].key == notes[byKey[i]].key) nextStrike[byKey[i]] = onsetStepOf(notes[byKey[i + 1]]);
+        int count = 0;
+        for (std::uint32_t step = 0; step <= steps; ++step) {
+            count += change[step];
+            sounding[step] = static_cast<std::uint16_t>(std::clamp(count, 0, 0xFFFF));
+        }
+    }
+
+    // The onsets from step on.
+    std::vector<Onset>::const_iterator from(std::uint32_t step) const {
+        return std::lower_bound(onsets.begin(), onsets.end(), step, [](const Onset& o, std::uint32_t s) { return o.step < s; });
+    }
+
+    std::size_t countNear(const std::vector<std::uint16_t>& counts, std::uint32_t step, int reach) const {
+        std::size_t total = 0;
+        for (int d = -reach; d <= reach; ++d) {
+            const std::int64_t at = static_cast<std::int64_t>(step) + d;
+            if (at >= 0 && at < static_cast<std::int64_t>(counts.size())) total += counts[static_cast<std::size_t>(at)];
+        }
+        return total;
+    }
+};
+
+// The key's mean strength over steps [first, last), 0 where none lie in
+// the recording.
+double meanStrength(const KeyMatrix<ShortFloat>& strengths, std::size_t key, std::int64_t first, std::int64_t last) {
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min<std::int64_t>(last, strengths.steps());
+    if (first >= last) return 0.0;
+    double sum = 0.0;
+    for (std::int64_t step = first; step < last; ++step)
+        sum += fromShortFloat(strengths.at(static_cast<std::uint32_t>(step), key));
+    return sum / static_cast<double>(last - first);
+}
+
+struct NoteContext {
+    const TrackedNote& note;
+    std::size_t index;
+    std::size_t key; // in the strengths
+    std::size_t beganWith;
+};
+
+EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool decoded, std::size_t onsetsBefore,
+                       const NoteLayout& layout, const KeyMatrix<ShortFloat>& strengths, const float* timbre,
+                       double stepSeconds, const NoteEndSettings& settings) {
+    const TrackedNote& note = context.note;
+    EndPlace place;
+    place.index = context.index;
+    place.step = step;
+    place.decoded = decoded;
+    float* f = place.features;
+    const double length = std::max(1.0, step - note.onsetStep);
+    const double decodedLength = std::max(1.0, endStep(note) - note.onsetStep);
+    f[0] = decoded ? 1.0f : 0.0f;
+    f[1] = static_cast<float>(std::min(8.0, length * stepSeconds));
+    f[2] = static_cast<float>(std::clamp((static_cast<double>(step) - endStep(note)) * stepSeconds, -4.0, 4.0));
+    f[3] = static_cast<float>(std::clamp(std::log2(length / decodedLength), -4.0, 4.0));
+    // The notes that begin here.
+    std::size_t beginning = 0;
+    int nearestKey = 24;
+    for (auto onset = layout.from(step >= static_cast<std::uint32_t>(settings.togetherSteps) ? step - settings.togetherSteps : 0);
+         onset != layout.onsets.end() && onset->step <= step + settings.togetherSteps; ++onset) {
+        if (onset->index == context.index) continue;
+        ++beginning;
+        nearestKey = std::min(nearestKey, std::abs(onset->key - note.key));
+    }
+    f[4] = capped(beginning, 8);
+    f[5] = static_cast<float>(nearestKey);
+    f[6] = capped(onsetsBefore, 8);
+    f[7] = decibelsUnder(meanStrength(strengths, context.key, std::int64_t{step} - 3, step), note.peak);
+    f[8] = decibelsUnder(meanStrength(strengths, context.key, step, std::int64_t{step} + 3), note.peak);
+    f[9] = decibelsUnder(meanStrength(strengths, context.key, std::int64_t{step} + 3, std::int64_t{step} + 9), note.peak);
+    std::size_t heard = 0;
+    const std::uint32_t heardUntil = std::min(step, strengths.steps());
+    for (std::uint32_t s = note.firstStep; s < heardUntil; ++s) heard += fromShortFloat(strengths.at(s, context.key)) > 0.0f;
+    f[10] = static_cast<float>(heard / std::max(1.0, static_cast<double>(heardUntil) - note.firstStep));
+    // Other notes sounding and ending here (this one sounds until its
+    // decoded end and ends there).
+    const bool selfSounds = step >= note.firstStep && step < endStep(note);
+    const std::size_t sounding = step < layout.sounding.size() ? layout.sounding[step] : 0;
+    f[11] = capped(sounding - (selfSounds && sounding > 0 ? 1 : 0), 8);
+    const std::size_t ending = layout.countNear(layout.ending, step, 2);
+    const bool selfEnds = std::abs(static_cast<std::int64_t>(step) - endStep(note)) <= 2;
+    f[12] = capped(ending - (selfEnds && ending > 0 ? 1 : 0), 8);
+    f[13] = capped(context.beganWith, 8);
+    f[14] = decibelsUnder(note.peak, layout.loudest);
+    std::copy(timbre, timbre + timbreFeatures, f + 15);
+    return place;
+}
+
+// The notes that began within two steps of the note's onset, itself not counted.
+std::size_t beganWith(const TrackedNote& note, std::size_t index, const NoteLayout& layout) {
+    const std::uint32_t onset = onsetStepOf(note);
+    std::size_t count = 0;
+    for (auto other = layout.from(onset >= 2 ? onset - 2 : 0); other != layout.onsets.end() && other->step <= onset + 2; ++other)
+        count += other->index != index;
+    return count;
+}
+
+} // namespace
+
+std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
+                                const float* timbre, double stepSeconds, const NoteEndSettings& settings) {
+    std::vector<EndPlace> places;
+    if (notes.empty() || stepSeconds <= 0) return places;
+    const std::uint32_t steps = strengths.steps();
+    const NoteLayout layout(notes, steps);
+    const auto reach = static_cast<std::uint32_t>(std::lround(settings.reachSeconds / stepSeconds));
+    const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
+    for (std::size_t index = 0; index < notes.size(); ++index) {
+        const TrackedNote& note = notes[index];
+        if (note.key < lowestKey || static_cast<std::size_t>(note.key - lowestKey) >= strengths.keys()) continue;
+        const NoteContext context{note, index, static_cast<std::size_t>(note.key - lowestKey), beganWith(note, index, layout)};
+        const std::uint32_t decodedEnd = endStep(note);
+        const std::uint32_t last = std::min({decodedEnd + reach, layout.nextStrike[index], steps});
+        std::size_t onsetsBefore = 0;
+        bool decodedPlaced = false;
+        std::uint32_t previous = 0;
+        int placed = 0;
+        for (auto onset = layout.from(note.firstStep + shortest); onset != layout.onsets.end() && onset->step <= last; ++onset) {
+            if (onset->index == index || (placed > 0 && onset->step <= previous + settings.togetherSteps)) continue;
+            if (placed == settings.mostOnsets) break;
+            if (!decodedPlaced && decodedEnd < onset->step) {
+                places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+                decodedPlaced = true;
+            }
+            places.push_back(describePlace(context, onset->step, false, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+            ++onsetsBefore;
+            ++placed;
+            previous = onset->step;
+        }
+        if (!decodedPlaced)
+            places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+    }
+    return places;
+}
+
+double noteEndProbability(const float* features) {
+    using namespace note_end_model;
+    static_assert(note_end_model::inputs == noteEndFeatureCount);
+    static constexpr SmallNetwork network{note_end_model::inputs, note_end_model::hidden, inputMean, inputSpread,
+                                          hiddenWeights, hiddenBias, outputWeights, outputBias};
+    return logisticNetwork(network, features);
+}
+
+void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
+                    const float* timbre, double stepSeconds, const NoteEndSettings& settings) {
+    const std::vector<EndPlace> places = endPlaces(notes, strengths, lowestKey, timbre, stepSeconds, settings);
+    std::vector<double> best(notes.size(), -1.0);
+    std::vector<std::uint32_t> chosen(notes.size(), 0);
+    for (const EndPlace& place : places) {
+        const double probability = noteEndProbability(place.features);
+        if (probability > best[place.index]) {
+            best[place.index] = probability;
+            chosen[place.index] = place.step;
+        }
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (best[i] >= 0.0 && chosen[i] > notes[i].firstStep) notes[i].lastStep = chosen[i] - 1;
+}

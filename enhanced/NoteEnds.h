@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "enhanced/KeyMatrix.h"
+#include "enhanced/ShortFloat.h"
+#include "enhanced/TrackedNote.h"
+
+// Where a note ends.
+//
+// The decoder ends a note where its sound fades or where the note model
+// hears it let go. Neither is where the player let go of the key when the
+// sound outlasts the key (an organ's or a string's release, a room's ring)
+// or dies before it (a held piano note). Most written notes end where
+// another begins (the next chord, the melody's next note): on the training's
+// later music 0.75 of the note ends were right, and of the rest 0.70 lay at
+// another note's onset.
+//
+// So a note may end at its decoded end or at any onset of another note
+// after it, until its key is struck again. A learned verdict
+// (enhanced/NoteEndModel.h, trained by train/note_ends.py on music of its
+// own) weighs each place from the key's level around it, the notes that
+// begin, sound and end there and the recording's timbre; the note ends at
+// the place it finds likeliest.
+struct NoteEndSettings {
+    // The places looked at after the decoded end: a held piano note dies
+    // away in a second or two, and a chord is rarely held longer than this.
+    double reachSeconds = 4.0;
+    // Onsets this close are one place (a chord's notes begin within it).
+    int togetherSteps = 1;
+    // The most onsets a note may end at: a note held under a fast melody
+    // would have hundreds.
+    int mostOnsets = 24;
+    // The shortest note (as the decoder's).
+    double shortestSeconds = 0.06;
+};
+
+// What the verdict weighs of a place: whether it is the decoded end; the
+// note's length if it ended there (seconds, at most 8); how far the place
+// lies from the decoded end (seconds, within ±4) and the two lengths'
+// ratio (log2, within ±4); how many notes begin there, the nearest of their
+// keys (semitones, at most 24) and how many onsets came before it in the
+// note; the key's level just before, at and after it against the note's
+// peak (dB, at least -60); the share of the steps before it in which the
+// key was heard; how many other notes sound there, end there, and began
+// with the note; the note's peak against the recording's loudest note (dB);
+// the recording's timbre features.
+inline constexpr std::size_t noteEndFeatureCount = 21;
+struct EndPlace {
+    std::size_t index = 0;     // the note's, in the notes
+    std::uint32_t step = 0;    // the note would end before this step
+    bool decoded = false;      // the decoder's end
+    float features[noteEndFeatureCount] = {};
+};
+
+// Every place each note may end (timbre: the activation's timbre
+// features), each note's in order of step.
+std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
+                                const float* timbre, double stepSeconds, const NoteEndSettings& settings = {});
+
+// The verdict's probability that a note ends at a place.
+double noteEndProbability(const float* features);
+
+// Ends every note at its likeliest place.
+void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
+                    const float* timbre, double stepSeconds, const NoteEndSettings& settings = {});

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""Trains the note-end verdict and writes it as C++.
+
+Each note found may end at its decoded end or at an onset of another note
+after it (enhanced/NoteEnds.h). The verdict learns which place is the note's
+end from renders kept by note_data.py --keep (music of its own seeds, which
+neither the note model nor the figures' sets use): the script runs
+build/note_end_features on each, matches each note to the written note of
+its key that begins within 50 ms, and a place is an end where it lies
+within the scoring's tolerance of that note's end (50 ms or a fifth of the
+note, whichever is more). The network and its training are the voice
+verdict's (train/voice_verdict.py); every fifth seed's music is kept for
+validation, on which the script prints the share of notes whose end is
+right before and after. Writes enhanced/NoteEndModel.h and
+tests/enhanced/NoteEndGolden.h.
+
+    train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--epochs 40] [--rows CACHE.npy]
+"""
+import argparse
+import glob
+import os
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import voice_verdict  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+import note_figures as figures  # noqa: E402
+
+FEATURES = 21  # noteEndFeatureCount (enhanced/NoteEnds.h)
+ONSET_TOLERANCE_SECONDS = 0.05
+END_TOLERANCE_SECONDS = 0.05
+END_TOLERANCE_SHARE = 0.2
+
+
+def rows_of(program, wav, note_base):
+    """note id, seed, label, features of each place each matched note of a render may end at."""
+    ref = figures.midi_notes(wav[:-4] + ".mid")
+    seed = next(int(part) for part in os.path.basename(wav).split("-") if part.isdigit())
+    out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
+    rows, notes = [], {}
+    for line in out.splitlines():
+        values = line.split()
+        key, start, place = int(values[0]), float(values[1]), float(values[2])
+        matches = [(abs(s - start), s, e) for s, e, k in ref if k == key and abs(s - start) <= ONSET_TOLERANCE_SECONDS]
+        if not matches:
+            continue
+        _, s, e = min(matches)
+        note = notes.setdefault((key, start), note_base + len(notes))
+        right = abs(place - e) <= max(END_TOLERANCE_SECONDS, END_TOLERANCE_SHARE * (e - s))
+        rows.append([note, seed, float(right)] + [float(v) for v in values[4:]])
+    return rows
+
+
+def read_rows(program, renders):
+    wavs = [w for w in sorted(glob.glob(os.path.join(renders, "*.wav")))
+            if not w.endswith(".dry.wav") and os.path.exists(w[:-4] + ".mid")]
+    with ThreadPoolExecutor(os.cpu_count()) as pool:
+        parts = list(pool.map(lambda iw: rows_of(program, iw[1], iw[0] * 100000), enumerate(wavs)))
+    return np.array([r for part in parts for r in part], dtype=np.float64)
+
+
+def right_share(notes, label, chosen):
+    """The share of notes whose chosen place is right."""
+    return np.mean([label[chosen[n]] for n in np.unique(notes)])
+
+
+def best_share(notes, label):
+    """The share of notes with a right place."""
+    _, which = np.unique(notes, return_inverse=True)
+    best = np.zeros(which.max() + 1)
+    np.maximum.at(best, which, label)
+    return best.mean()
+
+
+def choose(notes, p):
+    """Each note's row of the largest probability, by note id."""
+    order = np.lexsort((-p, notes))
+    first = np.r_[True, notes[order][1:] != notes[order][:-1]]
+    return dict(zip(notes[order][first], order[first]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("renders")
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--hidden", type=int, default=8)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--epochs", type=int, default=40)
+    parser.add_argument("--batch", type=int, default=2048)
+    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
+    args = parser.parse_args()
+    if args.rows and os.path.exists(args.rows):
+        rows = np.load(args.rows)
+    else:
+        rows = read_rows(os.path.join(args.build, "note_end_features"), args.renders)
+        if args.rows:
+            np.save(args.rows, rows)
+    notes, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
+    assert x.shape[1] == FEATURES
+    valid = seed % 5 == 4
+    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
+    z = (x - mean) / spread
+    params = voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs, args.batch)
+    _, p = voice_verdict.forward(params, z)
+    decoded = x[:, 0] > 0.5
+    figures_text = []
+    for part, chosen in (("training", ~valid), ("validation", valid)):
+        idx = np.flatnonzero(chosen)
+        by_decoded = choose(notes[idx], decoded[idx].astype(float))
+        by_verdict = choose(notes[idx], p[idx])
+        figures_text.append(f"{part}: {len(by_decoded)} notes, {len(idx)} places; ends right at the decoded end "
+                            f"{right_share(notes[idx], label[idx], by_decoded):.3f}, at the likeliest place "
+                            f"{right_share(notes[idx], label[idx], by_verdict):.3f}, at the best place "
+                            f"{best_share(notes[idx], label[idx]):.3f}")
+        print(figures_text[-1], flush=True)
+    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), "note_end_model", f"""\
+// The note-end verdict's weights, written by train/note_ends.py (commit
+// {commit}, seed {args.seed}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units)
+// from the renders of {len(np.unique(seed))} pieces; do not edit.""", figures_text, mean, spread, params)
+    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), "note_end_golden", """\
+// Places where notes may end and the probabilities train/note_ends.py
+// computed for them (in double precision) with the weights it wrote.""",
+                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "verdicts")
+
+
+if __name__ == "__main__":
+    main()
