@@ -9,6 +9,7 @@
 #include "enhanced/KeyTracks.h"
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteDecoding.h"
+#include "enhanced/NoteEnds.h"
 #include "enhanced/PartialNotes.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RestrikeEnds.h"
@@ -125,10 +126,12 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     const float strongest = strengths.empty() ? 0.0f : fromShortFloat(*std::max_element(strengths.begin(), strengths.end()));
 
     const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds);
+    NoteProbabilities probabilities;
+    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds, &probabilities);
     removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
     judgePartialNotes(notes, tracks.strengths, candidates.lowestKey, features.timbre(), stepSeconds);
     dropAttackPartials(notes, stepSeconds);
+    chooseNoteEnds(notes, tracks.strengths, probabilities, candidates.lowestKey, features.timbre(), stepSeconds);
     std::erase_if(notes, [&](const TrackedNote& note) { return !keyInRange(note.key, settings); });
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;

@@ -93,10 +93,12 @@ std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, d
 }
 
 std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
-                                     int lowestKey, double stepSeconds, const DecodingSettings& settings) {
+                                     int lowestKey, double stepSeconds, NoteProbabilities* kept,
+                                     const DecodingSettings& settings) {
     std::vector<TrackedNote> notes;
     std::mutex joining;
     const std::uint32_t steps = features.steps();
+    if (kept != nullptr) *kept = NoteProbabilities(features.keys(), steps);
     forEachShare(static_cast<std::uint32_t>(features.keys()), 1, [&](std::uint32_t first, std::uint32_t last) {
         KeyActivations activations{std::vector<float>(steps), std::vector<float>(steps), std::vector<float>(steps)};
         // The considered steps' features, weighed a batch at a time.
@@ -126,6 +128,11 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
                 if (batched == activationBatchRows) weigh();
             }
             if (batched > 0) weigh();
+            if (kept != nullptr)
+                for (std::uint32_t step = 0; step < steps; ++step) {
+                    // Distinct bytes of each key: the threads write apart.
+                    kept->set(step, key, activations.sounding[step], activations.offset[step]);
+                }
             for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
                 double sounding = 0.0;
                 for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {

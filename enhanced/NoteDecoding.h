@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -64,11 +66,38 @@ struct DecodingSettings {
     double shortestSeconds = 0.06;
 };
 
+// The note model's sounding and offset probabilities of every key at every
+// step (what decides where a note ends after the decoder), in four bits
+// each: the square root in 15ths, finer near 0 where the offsets lie. A
+// byte a key and step: 44 MB for two hours.
+class NoteProbabilities {
+public:
+    NoteProbabilities() = default;
+    NoteProbabilities(std::size_t keys, std::uint32_t steps) : packed_(keys, steps) {}
+
+    std::uint32_t steps() const { return packed_.steps(); }
+    void set(std::uint32_t step, std::size_t key, float sounding, float offset) {
+        packed_.at(step, key) = static_cast<std::uint8_t>(code(sounding) << 4 | code(offset));
+    }
+    float sounding(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) >> 4); }
+    float offset(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) & 15); }
+
+private:
+    static unsigned code(float probability) {
+        return static_cast<unsigned>(std::lround(std::sqrt(std::clamp(probability, 0.0f, 1.0f)) * 15.0f));
+    }
+    static float value(unsigned code) { return static_cast<float>(code * code) / 225.0f; }
+
+    KeyMatrix<std::uint8_t> packed_;
+};
+
 // The notes of every key from its activations, on all cores; each note's
 // peak is its key's largest strength while it sounds, its found steps those
 // in which the strength is not 0, and its probabilities the activations'.
+// The probabilities are kept in kept, if given.
 std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
-                                     int lowestKey, double stepSeconds, const DecodingSettings& settings = {});
+                                     int lowestKey, double stepSeconds, NoteProbabilities* kept = nullptr,
+                                     const DecodingSettings& settings = {});
 
 // The notes of one key from its probabilities per step (peaks left 0).
 struct KeyActivations {

@@ -84,16 +84,32 @@ struct NoteLayout {
     }
 };
 
-// The key's mean strength over steps [first, last), 0 where none lie in
-// the recording.
-double meanStrength(const KeyMatrix<ShortFloat>& strengths, std::size_t key, std::int64_t first, std::int64_t last) {
+// The mean of read(step) over steps [first, last) within the recording's
+// steps, 0 where none lie in it.
+template <typename Read>
+double meanOver(std::uint32_t steps, std::int64_t first, std::int64_t last, Read read) {
     first = std::max<std::int64_t>(first, 0);
-    last = std::min<std::int64_t>(last, strengths.steps());
+    last = std::min<std::int64_t>(last, steps);
     if (first >= last) return 0.0;
     double sum = 0.0;
-    for (std::int64_t step = first; step < last; ++step)
-        sum += fromShortFloat(strengths.at(static_cast<std::uint32_t>(step), key));
+    for (std::int64_t step = first; step < last; ++step) sum += read(static_cast<std::uint32_t>(step));
     return sum / static_cast<double>(last - first);
+}
+
+double meanStrength(const KeyMatrix<ShortFloat>& strengths, std::size_t key, std::int64_t first, std::int64_t last) {
+    return meanOver(strengths.steps(), first, last, [&](std::uint32_t step) { return fromShortFloat(strengths.at(step, key)); });
+}
+
+double meanSounding(const NoteProbabilities& probabilities, std::size_t key, std::int64_t first, std::int64_t last) {
+    return meanOver(probabilities.steps(), first, last,
+                    [&](std::uint32_t step) { return probabilities.sounding(step, key); });
+}
+
+double largestOffset(const NoteProbabilities& probabilities, std::size_t key, std::int64_t first, std::int64_t last) {
+    double largest = 0.0;
+    for (std::int64_t step = std::max<std::int64_t>(first, 0); step < std::min<std::int64_t>(last, probabilities.steps()); ++step)
+        largest = std::max<double>(largest, probabilities.offset(static_cast<std::uint32_t>(step), key));
+    return largest;
 }
 
 struct NoteContext {
@@ -104,8 +120,9 @@ struct NoteContext {
 };
 
 EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool decoded, std::size_t onsetsBefore,
-                       const NoteLayout& layout, const KeyMatrix<ShortFloat>& strengths, const float* timbre,
-                       double stepSeconds, const NoteEndSettings& settings) {
+                       const NoteLayout& layout, const KeyMatrix<ShortFloat>& strengths,
+                       const NoteProbabilities& probabilities, const float* timbre, double stepSeconds,
+                       const NoteEndSettings& settings) {
     const TrackedNote& note = context.note;
     EndPlace place;
     place.index = context.index;
@@ -148,6 +165,16 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool deco
     f[13] = capped(context.beganWith, 8);
     f[14] = decibelsUnder(note.peak, layout.loudest);
     std::copy(timbre, timbre + timbreFeatures, f + 15);
+    const std::int64_t at = step;
+    f[21] = static_cast<float>(meanSounding(probabilities, context.key, at - 3, at));
+    f[22] = static_cast<float>(meanSounding(probabilities, context.key, at, at + 3));
+    f[23] = static_cast<float>(largestOffset(probabilities, context.key, at - 2, at + 3));
+    // How much the key sounds between here and the decoded end, either way.
+    const std::int64_t decodedEnd = endStep(note);
+    const std::int64_t first = std::min(at, decodedEnd);
+    const std::int64_t last = std::max(at, decodedEnd);
+    f[24] = static_cast<float>(meanSounding(probabilities, context.key, first, last));
+    f[25] = decibelsUnder(meanStrength(strengths, context.key, first, last), note.peak);
     return place;
 }
 
@@ -162,8 +189,9 @@ std::size_t beganWith(const TrackedNote& note, std::size_t index, const NoteLayo
 
 } // namespace
 
-std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
-                                const float* timbre, double stepSeconds, const NoteEndSettings& settings) {
+std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                                const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
+                                double stepSeconds, const NoteEndSettings& settings) {
     std::vector<EndPlace> places;
     if (notes.empty() || stepSeconds <= 0) return places;
     const std::uint32_t steps = strengths.steps();
@@ -184,16 +212,16 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
             if (onset->index == index || (placed > 0 && onset->step <= previous + settings.togetherSteps)) continue;
             if (placed == settings.mostOnsets) break;
             if (!decodedPlaced && decodedEnd < onset->step) {
-                places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+                places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
                 decodedPlaced = true;
             }
-            places.push_back(describePlace(context, onset->step, false, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+            places.push_back(describePlace(context, onset->step, false, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
             ++onsetsBefore;
             ++placed;
             previous = onset->step;
         }
         if (!decodedPlaced)
-            places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, timbre, stepSeconds, settings));
+            places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
     }
     return places;
 }
@@ -206,9 +234,10 @@ double noteEndProbability(const float* features) {
     return logisticNetwork(network, features);
 }
 
-void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
-                    const float* timbre, double stepSeconds, const NoteEndSettings& settings) {
-    const std::vector<EndPlace> places = endPlaces(notes, strengths, lowestKey, timbre, stepSeconds, settings);
+void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                    const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
+                    const NoteEndSettings& settings) {
+    const std::vector<EndPlace> places = endPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings);
     std::vector<double> best(notes.size(), -1.0);
     std::vector<std::uint32_t> chosen(notes.size(), 0);
     for (const EndPlace& place : places) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
+#include "enhanced/NoteDecoding.h"
 #include "enhanced/ShortFloat.h"
 #include "enhanced/TrackedNote.h"
 
@@ -19,9 +20,11 @@
 // another note's onset.
 //
 // So a note may end at its decoded end or at any onset of another note
-// after it, until its key is struck again. A learned verdict
+// after its start (before or after that end), until its key is struck
+// again or reachSeconds after that end. A learned verdict
 // (enhanced/NoteEndModel.h, trained by train/note_ends.py on music of its
-// own) weighs each place from the key's level around it, the notes that
+// own) weighs each place from the note model's probabilities and the key's
+// level around it, the notes that
 // begin, sound and end there and the recording's timbre; the note ends at
 // the place it finds likeliest.
 struct NoteEndSettings {
@@ -46,8 +49,12 @@ struct NoteEndSettings {
 // peak (dB, at least -60); the share of the steps before it in which the
 // key was heard; how many other notes sound there, end there, and began
 // with the note; the note's peak against the recording's loudest note (dB);
-// the recording's timbre features.
-inline constexpr std::size_t noteEndFeatureCount = 21;
+// the recording's timbre features; the note model's mean sounding
+// probability of the key in the three steps before and from the place, and
+// its largest offset probability within two steps of it; between the place
+// and the decoded end, the mean sounding probability and the key's mean
+// level against the note's peak (dB).
+inline constexpr std::size_t noteEndFeatureCount = 26;
 struct EndPlace {
     std::size_t index = 0;     // the note's, in the notes
     std::uint32_t step = 0;    // the note would end before this step
@@ -57,12 +64,14 @@ struct EndPlace {
 
 // Every place each note may end (timbre: the activation's timbre
 // features), each note's in order of step.
-std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
-                                const float* timbre, double stepSeconds, const NoteEndSettings& settings = {});
+std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                                const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
+                                double stepSeconds, const NoteEndSettings& settings = {});
 
 // The verdict's probability that a note ends at a place.
 double noteEndProbability(const float* features);
 
 // Ends every note at its likeliest place.
-void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,
-                    const float* timbre, double stepSeconds, const NoteEndSettings& settings = {});
+void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                    const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
+                    const NoteEndSettings& settings = {});

@@ -25,11 +25,12 @@ int main(int argc, char** argv) {
     const double stepSeconds = recording.stepSeconds;
     const KeyTracks& tracks = recording.tracks;
     const ActivationFeatures features(tracks, lowestKey, stepSeconds);
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds);
+    NoteProbabilities probabilities;
+    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &probabilities);
     removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
     judgePartialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
     dropAttackPartials(notes, stepSeconds);
-    for (const EndPlace& place : endPlaces(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds)) {
+    for (const EndPlace& place : endPlaces(notes, tracks.strengths, probabilities, lowestKey, features.timbre(), stepSeconds)) {
         const TrackedNote& note = notes[place.index];
         std::printf("%d %.4f %.4f %.4f", note.key, note.onsetStep * stepSeconds, place.step * stepSeconds,
                     (note.lastStep + 1) * stepSeconds);

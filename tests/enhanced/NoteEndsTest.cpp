@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "enhanced/NoteActivation.h"
+#include "enhanced/NoteEndGolden.h"
+#include "enhanced/NoteEnds.h"
+#include "enhanced/TrackedNotes.h"
+
+namespace {
+
+constexpr int lowestKey = 40;
+constexpr double stepSeconds = 0.02;
+constexpr float timbre[timbreFeatures] = {};
+
+struct Recording {
+    KeyMatrix<ShortFloat> strengths;
+    NoteProbabilities probabilities;
+
+    explicit Recording(std::uint32_t steps)
+        : strengths(48, steps), probabilities(48, steps) {}
+
+    void sound(int key, std::uint32_t firstStep, std::uint32_t endStep, float strength, float sounding) {
+        for (std::uint32_t step = firstStep; step < endStep; ++step) {
+            strengths.at(step, static_cast<std::size_t>(key - lowestKey)) = toShortFloat(strength);
+            probabilities.set(step, static_cast<std::size_t>(key - lowestKey), sounding, 0.0f);
+        }
+    }
+};
+
+std::vector<std::uint32_t> placesOf(const std::vector<EndPlace>& places, std::size_t index) {
+    std::vector<std::uint32_t> steps;
+    for (const EndPlace& place : places)
+        if (place.index == index) steps.push_back(place.step);
+    return steps;
+}
+
+// C4 (60) sounds from step 10 to 40. Other notes begin at steps 12 (too
+// soon to end it), 30 and 31 (one place: a chord), 50 and 300 (past the
+// reach), and C4 is struck again at 70 (the last place).
+TEST(NoteEnds, PlacesAreTheDecodedEndAndTheOnsetsAfterUntilTheKeyIsStruckAgain) {
+    Recording recording(400);
+    recording.sound(60, 10, 41, 1.0f, 0.64f);
+    std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 40), trackedNote(64, 12.0, 20), trackedNote(67, 30.0, 60),
+                                      trackedNote(55, 31.2, 60),  trackedNote(72, 50.0, 60), trackedNote(60, 70.0, 90),
+                                      trackedNote(62, 300.0, 320)};
+    NoteEndSettings settings;
+    settings.reachSeconds = 1.0;
+    const std::vector<EndPlace> places = endPlaces(notes, recording.strengths, recording.probabilities, lowestKey, timbre,
+                                                   stepSeconds, settings);
+    EXPECT_EQ(placesOf(places, 0), (std::vector<std::uint32_t>{30, 41, 50, 70}));
+    const auto place = [&](std::uint32_t step) {
+        for (const EndPlace& p : places)
+            if (p.index == 0 && p.step == step) return p;
+        return EndPlace{};
+    };
+    EXPECT_TRUE(place(41).decoded);
+    EXPECT_FALSE(place(30).decoded);
+    // At the chord: two notes begin, the nearest five keys away, none before.
+    EXPECT_EQ(place(30).features[4], 2.0f);
+    EXPECT_EQ(place(30).features[5], 5.0f);
+    EXPECT_EQ(place(30).features[6], 0.0f);
+    EXPECT_FLOAT_EQ(place(30).features[1], 0.4f);
+    EXPECT_FLOAT_EQ(place(30).features[2], -0.22f);
+    // The key sounds up to the decoded end, then not.
+    EXPECT_NEAR(place(30).features[21], 0.64, 1e-6);
+    EXPECT_NEAR(place(30).features[24], 0.64, 1e-6);
+    EXPECT_EQ(place(50).features[24], 0.0f);
+    EXPECT_EQ(place(50).features[25], -60.0f);
+    EXPECT_EQ(place(50).features[6], 1.0f);
+    // The note struck again ends at most where the reach ends.
+    EXPECT_EQ(placesOf(places, 5), (std::vector<std::uint32_t>{91}));
+}
+
+// A note held under a run ends at one of its first onsets at most.
+TEST(NoteEnds, ANoteUnderARunEndsAtOneOfItsFirstOnsets) {
+    Recording recording(400);
+    std::vector<TrackedNote> notes = {trackedNote(48, 0.0, 300)};
+    for (std::uint32_t step = 10; step < 300; step += 5) notes.push_back(trackedNote(72, step, step + 3));
+    NoteEndSettings settings;
+    settings.mostOnsets = 4;
+    const std::vector<EndPlace> places = endPlaces(notes, recording.strengths, recording.probabilities, lowestKey, timbre,
+                                                   stepSeconds, settings);
+    EXPECT_EQ(placesOf(places, 0), (std::vector<std::uint32_t>{10, 15, 20, 25, 301}));
+}
+
+TEST(NoteEnds, ChoosingKeepsEveryNoteAndItsStart) {
+    Recording recording(200);
+    std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 40), trackedNote(64, 45.0, 80), trackedNote(60, 90.0, 99)};
+    recording.sound(60, 10, 41, 1.0f, 0.64f);
+    recording.sound(64, 45, 81, 1.0f, 0.64f);
+    chooseNoteEnds(notes, recording.strengths, recording.probabilities, lowestKey, timbre, stepSeconds);
+    ASSERT_EQ(notes.size(), 3u);
+    for (const TrackedNote& note : notes) EXPECT_GT(note.lastStep, note.firstStep);
+    EXPECT_LT(notes[0].lastStep, 90u); // not past the key's next strike
+    EXPECT_EQ(notes[1].firstStep, 45u);
+}
+
+// The C++ inference gives what the training program computed with the
+// same weights, so model file and code cannot drift.
+TEST(NoteEnds, VerdictGivesTheTrainingProgramsOutputs) {
+    static_assert(std::size(note_end_golden::inputs) == std::size(note_end_golden::verdicts));
+    for (std::size_t i = 0; i < std::size(note_end_golden::verdicts); ++i)
+        EXPECT_NEAR(noteEndProbability(note_end_golden::inputs[i]), note_end_golden::verdicts[i], 1e-5) << i;
+}
+
+} // namespace
