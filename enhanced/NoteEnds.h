@@ -24,12 +24,16 @@
 // again or reachSeconds after that end. A learned verdict
 // (enhanced/NoteEndModel.h, trained by train/note_ends.py on music of its
 // own) weighs each place from the note model's probabilities and the key's
-// level around it, the notes that
-// begin, sound and end there and the recording's timbre; the note ends at
-// the place it finds likeliest.
+// level around it, the notes that begin, sound and end there and the
+// recording's timbre; the note ends at the place it finds likeliest. Note
+// F1 with ends: tuning set of bench/note_figures.py 0.733 -> 0.760, the
+// training's later music 0.624 -> 0.666 (note F1 unchanged). With a
+// verdict of an earlier training (0.764 and 0.668), favouring the decoded
+// end by 0.1 gave 0.762 and 0.663, by 0.2 0.755 and 0.654.
 struct NoteEndSettings {
     // The places looked at after the decoded end: a held piano note dies
-    // away in a second or two, and a chord is rarely held longer than this.
+    // away in a second or two, and a chord is rarely held longer than this
+    // (the renders' chords last up to about 3 s).
     double reachSeconds = 4.0;
     // Onsets this close are one place (a chord's notes begin within it).
     int togetherSteps = 1;
