@@ -119,7 +119,7 @@ struct NoteContext {
     std::size_t beganWith;
 };
 
-EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool decoded, std::size_t onsetsBefore,
+EndPlace describePlace(const NoteContext& context, std::uint32_t step, EndKind kind, std::size_t onsetsBefore,
                        const NoteLayout& layout, const KeyMatrix<ShortFloat>& strengths,
                        const NoteProbabilities& probabilities, const float* timbre, double stepSeconds,
                        const NoteEndSettings& settings) {
@@ -127,11 +127,11 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool deco
     EndPlace place;
     place.index = context.index;
     place.step = step;
-    place.decoded = decoded;
+    place.kind = kind;
     float* f = place.features;
     const double length = std::max(1.0, step - note.onsetStep);
     const double decodedLength = std::max(1.0, endStep(note) - note.onsetStep);
-    f[0] = decoded ? 1.0f : 0.0f;
+    f[0] = kind == EndKind::decoded ? 1.0f : 0.0f;
     f[1] = static_cast<float>(std::min(8.0, length * stepSeconds));
     f[2] = static_cast<float>(std::clamp((static_cast<double>(step) - endStep(note)) * stepSeconds, -4.0, 4.0));
     f[3] = static_cast<float>(std::clamp(std::log2(length / decodedLength), -4.0, 4.0));
@@ -175,7 +175,43 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, bool deco
     const std::int64_t last = std::max(at, decodedEnd);
     f[24] = static_cast<float>(meanSounding(probabilities, context.key, first, last));
     f[25] = decibelsUnder(meanStrength(strengths, context.key, first, last), note.peak);
+    f[26] = kind == EndKind::release ? 1.0f : 0.0f;
     return place;
+}
+
+// The onsets of other notes from shortest steps into the note until last,
+// those within togetherSteps of the one before as one.
+void addOnsets(std::vector<std::pair<std::uint32_t, EndKind>>& found, const TrackedNote& note, std::size_t index,
+               std::uint32_t last, std::uint32_t shortest, const NoteLayout& layout, const NoteEndSettings& settings) {
+    std::uint32_t previous = 0;
+    int added = 0;
+    for (auto onset = layout.from(note.firstStep + shortest); onset != layout.onsets.end() && onset->step <= last; ++onset) {
+        if (onset->index == index || (added > 0 && onset->step <= previous + settings.togetherSteps)) continue;
+        if (added == settings.mostOnsets) break;
+        found.push_back({onset->step, EndKind::onset});
+        ++added;
+        previous = onset->step;
+    }
+}
+
+// The peaks of the offset probability from shortest steps into the note
+// until its decoded end.
+void addReleases(std::vector<std::pair<std::uint32_t, EndKind>>& found, const TrackedNote& note, std::size_t key,
+                 std::uint32_t shortest, const NoteProbabilities& probabilities, const NoteEndSettings& settings) {
+    const std::int64_t count = probabilities.steps();
+    int added = 0;
+    for (std::int64_t step = note.firstStep + shortest; step < std::min<std::int64_t>(endStep(note), count); ++step) {
+        const float value = probabilities.offset(static_cast<std::uint32_t>(step), key);
+        if (value < settings.leastRelease) continue;
+        bool peak = true;
+        for (std::int64_t other = std::max<std::int64_t>(0, step - 2); other <= std::min(count - 1, step + 2) && peak; ++other) {
+            const float near = probabilities.offset(static_cast<std::uint32_t>(other), key);
+            peak = other == step || (other < step ? near < value : near <= value);
+        }
+        if (!peak) continue;
+        found.push_back({static_cast<std::uint32_t>(step), EndKind::release});
+        if (++added == settings.mostOnsets) break;
+    }
 }
 
 // The notes that began within two steps of the note's onset, itself not counted.
@@ -198,30 +234,22 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
     const NoteLayout layout(notes, steps);
     const auto reach = static_cast<std::uint32_t>(std::lround(settings.reachSeconds / stepSeconds));
     const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
+    std::vector<std::pair<std::uint32_t, EndKind>> found;
     for (std::size_t index = 0; index < notes.size(); ++index) {
         const TrackedNote& note = notes[index];
         if (note.key < lowestKey || static_cast<std::size_t>(note.key - lowestKey) >= strengths.keys()) continue;
         const NoteContext context{note, index, static_cast<std::size_t>(note.key - lowestKey), beganWith(note, index, layout)};
         const std::uint32_t decodedEnd = endStep(note);
-        const std::uint32_t last = std::min({decodedEnd + reach, layout.nextStrike[index], steps});
+        found.assign(1, {decodedEnd, EndKind::decoded});
+        addOnsets(found, note, index, std::min({decodedEnd + reach, layout.nextStrike[index], steps}), shortest, layout, settings);
+        addReleases(found, note, context.key, shortest, probabilities, settings);
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::size_t onsetsBefore = 0;
-        bool decodedPlaced = false;
-        std::uint32_t previous = 0;
-        int placed = 0;
-        for (auto onset = layout.from(note.firstStep + shortest); onset != layout.onsets.end() && onset->step <= last; ++onset) {
-            if (onset->index == index || (placed > 0 && onset->step <= previous + settings.togetherSteps)) continue;
-            if (placed == settings.mostOnsets) break;
-            if (!decodedPlaced && decodedEnd < onset->step) {
-                places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
-                decodedPlaced = true;
-            }
-            places.push_back(describePlace(context, onset->step, false, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
-            ++onsetsBefore;
-            ++placed;
-            previous = onset->step;
+        for (const auto& [step, kind] : found) {
+            places.push_back(describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities, timbre,
+                                           stepSeconds, settings));
+            onsetsBefore += kind == EndKind::onset;
         }
-        if (!decodedPlaced)
-            places.push_back(describePlace(context, decodedEnd, true, onsetsBefore, layout, strengths, probabilities, timbre, stepSeconds, settings));
     }
     return places;
 }

@@ -19,17 +19,19 @@
 // later music 0.75 of the note ends were right, and of the rest 0.70 lay at
 // another note's onset.
 //
-// So a note may end at its decoded end or at any onset of another note
-// after its start (before or after that end), until its key is struck
-// again or reachSeconds after that end. A learned verdict
+// So a note may end at its decoded end, at any onset of another note after
+// its start (before or after that end) until its key is struck again or
+// reachSeconds after that end, or where the note model hears a faint
+// release before that end. A learned verdict
 // (enhanced/NoteEndModel.h, trained by train/note_ends.py on music of its
 // own) weighs each place from the note model's probabilities and the key's
 // level around it, the notes that begin, sound and end there and the
 // recording's timbre; the note ends at the place it finds likeliest. Note
 // F1 with ends: tuning set of bench/note_figures.py 0.733 -> 0.760, the
-// training's later music 0.624 -> 0.666 (note F1 unchanged). With a
-// verdict of an earlier training (0.764 and 0.668), favouring the decoded
-// end by 0.1 gave 0.762 and 0.663, by 0.2 0.755 and 0.654.
+// training's later music 0.624 -> 0.666 (note F1 unchanged), and 0.767
+// and 0.676 with the releases. With a verdict of an earlier training
+// (0.764 and 0.668), favouring the decoded end by 0.1 gave 0.762 and
+// 0.663, by 0.2 0.755 and 0.654.
 struct NoteEndSettings {
     // The places looked at after the decoded end: a held piano note dies
     // away in a second or two, and a chord is rarely held longer than this
@@ -42,6 +44,14 @@ struct NoteEndSettings {
     int mostOnsets = 24;
     // The shortest note (as the decoder's).
     double shortestSeconds = 0.06;
+    // A note may also end where the note model hears a release (a peak of
+    // its offset probability within two steps either side), fainter than
+    // the decoder needs (0.15): an organ's release or a room's ring hides
+    // the fall of the sound. Of the later music's notes that ended late,
+    // half had no onset near their end. Releases from 0.015 gave 0.771 /
+    // 0.672 (tuning set / later music, with ends), from 0.05 0.767 / 0.676
+    // with a third fewer places; a second seed moves them by 0.004.
+    float leastRelease = 0.05f;
 };
 
 // What the verdict weighs of a place: whether it is the decoded end; the
@@ -57,12 +67,17 @@ struct NoteEndSettings {
 // probability of the key in the three steps before and from the place, and
 // its largest offset probability within two steps of it; between the place
 // and the decoded end, the mean sounding probability and the key's mean
-// level against the note's peak (dB).
-inline constexpr std::size_t noteEndFeatureCount = 26;
+// level against the note's peak (dB); whether it is a release.
+inline constexpr std::size_t noteEndFeatureCount = 27;
+enum class EndKind {
+    decoded, // the decoder's end
+    onset,   // another note's onset
+    release, // a peak of the offset probability before the decoded end
+};
 struct EndPlace {
-    std::size_t index = 0;     // the note's, in the notes
-    std::uint32_t step = 0;    // the note would end before this step
-    bool decoded = false;      // the decoder's end
+    std::size_t index = 0;  // the note's, in the notes
+    std::uint32_t step = 0; // the note would end before this step
+    EndKind kind = EndKind::decoded;
     float features[noteEndFeatureCount] = {};
 };
 

@@ -31,7 +31,7 @@ import voice_verdict  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
-FEATURES = 26  # noteEndFeatureCount (enhanced/NoteEnds.h)
+FEATURES = 27  # noteEndFeatureCount (enhanced/NoteEnds.h)
 ONSET_TOLERANCE_SECONDS = 0.05
 END_TOLERANCE_SECONDS = 0.05
 END_TOLERANCE_SHARE = 0.2

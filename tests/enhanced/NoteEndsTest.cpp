@@ -26,6 +26,11 @@ struct Recording {
             probabilities.set(step, static_cast<std::size_t>(key - lowestKey), sounding, 0.0f);
         }
     }
+
+    void release(int key, std::uint32_t step, float offset) {
+        const auto index = static_cast<std::size_t>(key - lowestKey);
+        probabilities.set(step, index, probabilities.sounding(step, index), offset);
+    }
 };
 
 std::vector<std::uint32_t> placesOf(const std::vector<EndPlace>& places, std::size_t index) {
@@ -35,12 +40,18 @@ std::vector<std::uint32_t> placesOf(const std::vector<EndPlace>& places, std::si
     return steps;
 }
 
-// C4 (60) sounds from step 10 to 40. Other notes begin at steps 12 (too
-// soon to end it), 30 and 31 (one place: a chord), 50 and 300 (past the
-// reach), and C4 is struck again at 70 (the last place).
-TEST(NoteEnds, PlacesAreTheDecodedEndAndTheOnsetsAfterUntilTheKeyIsStruckAgain) {
+// C4 (60) sounds from step 10 to 40, the note model hearing a faint
+// release at 25 (but not its slope at 24, the fainter one at 35, nor the
+// one too soon at 11). Other notes begin at steps 12 (too soon to end it), 30 and 31 (one
+// place: a chord), 50 and 300 (past the reach), and C4 is struck again at
+// 70 (the last place).
+TEST(NoteEnds, PlacesAreTheDecodedEndReleasesAndTheOnsetsUntilTheKeyIsStruckAgain) {
     Recording recording(400);
     recording.sound(60, 10, 41, 1.0f, 0.64f);
+    recording.release(60, 11, 0.5f);
+    recording.release(60, 24, 0.08f);
+    recording.release(60, 25, 0.1f);
+    recording.release(60, 35, 0.03f);
     std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 40), trackedNote(64, 12.0, 20), trackedNote(67, 30.0, 60),
                                       trackedNote(55, 31.2, 60),  trackedNote(72, 50.0, 60), trackedNote(60, 70.0, 90),
                                       trackedNote(62, 300.0, 320)};
@@ -48,14 +59,17 @@ TEST(NoteEnds, PlacesAreTheDecodedEndAndTheOnsetsAfterUntilTheKeyIsStruckAgain) 
     settings.reachSeconds = 1.0;
     const std::vector<EndPlace> places = endPlaces(notes, recording.strengths, recording.probabilities, lowestKey, timbre,
                                                    stepSeconds, settings);
-    EXPECT_EQ(placesOf(places, 0), (std::vector<std::uint32_t>{30, 41, 50, 70}));
+    EXPECT_EQ(placesOf(places, 0), (std::vector<std::uint32_t>{25, 30, 41, 50, 70}));
     const auto place = [&](std::uint32_t step) {
         for (const EndPlace& p : places)
             if (p.index == 0 && p.step == step) return p;
         return EndPlace{};
     };
-    EXPECT_TRUE(place(41).decoded);
-    EXPECT_FALSE(place(30).decoded);
+    EXPECT_EQ(place(41).kind, EndKind::decoded);
+    EXPECT_EQ(place(30).kind, EndKind::onset);
+    EXPECT_EQ(place(25).kind, EndKind::release);
+    EXPECT_EQ(place(25).features[26], 1.0f);
+    EXPECT_NEAR(place(25).features[23], 0.1, 0.015);
     // At the chord: two notes begin, the nearest five keys away, none before.
     EXPECT_EQ(place(30).features[4], 2.0f);
     EXPECT_EQ(place(30).features[5], 5.0f);
