@@ -223,18 +223,19 @@ std::size_t beganWith(const TrackedNote& note, std::size_t index, const NoteLayo
     return count;
 }
 
-} // namespace
-
-std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
-                                const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
-                                double stepSeconds, const NoteEndSettings& settings) {
-    std::vector<EndPlace> places;
-    if (notes.empty() || stepSeconds <= 0) return places;
+// Hands each note's places, in order of step, to visit; one note's at a
+// time, so that a long recording's places are never all held at once.
+template <typename Visit>
+void visitPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                 const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
+                 const NoteEndSettings& settings, Visit visit) {
+    if (notes.empty() || stepSeconds <= 0) return;
     const std::uint32_t steps = strengths.steps();
     const NoteLayout layout(notes, steps);
     const auto reach = static_cast<std::uint32_t>(std::lround(settings.reachSeconds / stepSeconds));
     const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
     std::vector<std::pair<std::uint32_t, EndKind>> found;
+    std::vector<EndPlace> places;
     for (std::size_t index = 0; index < notes.size(); ++index) {
         const TrackedNote& note = notes[index];
         if (note.key < lowestKey || static_cast<std::size_t>(note.key - lowestKey) >= strengths.keys()) continue;
@@ -245,13 +246,25 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
         addReleases(found, note, context.key, shortest, probabilities, settings);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::size_t onsetsBefore = 0;
+        places.clear();
         for (const auto& [step, kind] : found) {
             places.push_back(describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities, timbre,
                                            stepSeconds, settings));
             onsetsBefore += kind == EndKind::onset;
         }
+        visit(places);
     }
-    return places;
+}
+
+} // namespace
+
+std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                                const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
+                                double stepSeconds, const NoteEndSettings& settings) {
+    std::vector<EndPlace> all;
+    visitPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
+                [&](const std::vector<EndPlace>& places) { all.insert(all.end(), places.begin(), places.end()); });
+    return all;
 }
 
 double noteEndProbability(const float* features) {
@@ -265,16 +278,20 @@ double noteEndProbability(const float* features) {
 void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
                     const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
                     const NoteEndSettings& settings) {
-    const std::vector<EndPlace> places = endPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings);
-    std::vector<double> best(notes.size(), -1.0);
+    // Every note's places are weighed against the notes as decoded, so the
+    // chosen ends are kept until all are chosen.
     std::vector<std::uint32_t> chosen(notes.size(), 0);
-    for (const EndPlace& place : places) {
-        const double probability = noteEndProbability(place.features);
-        if (probability > best[place.index]) {
-            best[place.index] = probability;
-            chosen[place.index] = place.step;
-        }
-    }
+    visitPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
+                [&](const std::vector<EndPlace>& places) {
+                    double best = -1.0;
+                    for (const EndPlace& place : places) {
+                        const double probability = noteEndProbability(place.features);
+                        if (probability > best) {
+                            best = probability;
+                            chosen[place.index] = place.step;
+                        }
+                    }
+                });
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (best[i] >= 0.0 && chosen[i] > notes[i].firstStep) notes[i].lastStep = chosen[i] - 1;
+        if (chosen[i] > notes[i].firstStep) notes[i].lastStep = chosen[i] - 1;
 }
