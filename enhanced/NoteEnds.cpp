@@ -210,7 +210,7 @@ void addReleases(std::vector<std::pair<std::uint32_t, EndKind>>& found, const Tr
         }
         if (!peak) continue;
         found.push_back({static_cast<std::uint32_t>(step), EndKind::release});
-        if (++added == settings.mostOnsets) break;
+        if (++added == settings.mostReleases) break;
     }
 }
 

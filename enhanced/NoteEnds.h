@@ -52,6 +52,10 @@ struct NoteEndSettings {
     // 0.672 (tuning set / later music, with ends), from 0.05 0.767 / 0.676
     // with a third fewer places; a second seed moves them by 0.004.
     float leastRelease = 0.05f;
+    // The most releases a note may end at: a long note's vibrato or tremolo
+    // makes a peak every few steps. As many as onsets, so neither kind
+    // crowds out the other.
+    int mostReleases = 24;
 };
 
 // What the verdict weighs of a place: whether it is the decoded end; the
