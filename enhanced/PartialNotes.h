@@ -46,7 +46,10 @@ struct PartialNoteSettings {
     // note) 0.1 gave 0.879 / 0.732, 0.2 0.878 / 0.733, 0.3 0.877 / 0.732,
     // 0.5 0.868 / 0.725; on the later music (0.823 / 0.618) 0.1 0.827 /
     // 0.622, 0.2 0.828 / 0.624, 0.3 0.829 / 0.625. 0.2 is within 0.001 of
-    // the best on both.
+    // the best on both. With both verdicts trained again on twice the
+    // renders (0.881 / 0.766 and 0.832 / 0.680 at 0.5 and 0.2), hidden
+    // notes kept from 0.3 or 0.7 or doubled ones dropped under 0.1 or 0.3
+    // were better on neither set.
     float doubledThreshold = 0.2f;
 };
 
