@@ -13,6 +13,7 @@
 #include "enhanced/PartialNotes.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RestrikeEnds.h"
+#include "enhanced/TuningEstimation.h"
 #include "score/BeatClock.h"
 #include "score/BeatEnvelope.h"
 #include "score/BeatTracking.h"
@@ -111,10 +112,10 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     // note from another's partial by the keys an octave or two around it. A
     // narrower range asked for bounds the notes reported.
     const FrequencyRange heard = defaultRange(AnalysisMethod::enhanced);
+    const CompactSignal& signal = recording.signal;
     const PitchCandidates candidates = pitchCandidates(std::min(settings.minFrequency, heard.lowestHz),
                                                        std::max(settings.maxFrequency, heard.highestHz),
-                                                       settings.tonesPerOctave);
-    const CompactSignal& signal = recording.signal;
+                                                       settings.tonesPerOctave, estimateTuningCents(signal));
     const double analysedRate = signal.sampleRate;
     const std::uint32_t hop = enhanced::hopSamples(analysedRate);
     const auto analysedCount = static_cast<std::uint32_t>(signal.size());

@@ -20,7 +20,8 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);
         Spectrum shortSpectrum(signal.sampleRate, shortLength, hop);
-        KeyRise keyRise(level, shortLength, shortSpectrum.binHz(), candidates.lowestKey, keys, highestHz, onsetSettings);
+        KeyRise keyRise(level, shortLength, shortSpectrum.binHz(), candidates.lowestKey, keys, highestHz, onsetSettings,
+                        candidates.tuningCents);
         PitchEstimator estimator(candidates, spectrum.binHz(), signal.sampleRate, pitchSettings);
         const auto lowestBin = static_cast<std::uint32_t>(std::ceil(onsetSettings.lowestFluxHz / spectrum.binHz()));
         const auto highestBin = static_cast<std::uint32_t>(highestHz / spectrum.binHz());

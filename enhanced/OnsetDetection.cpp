@@ -38,13 +38,14 @@ float SpectralFlux::next(const std::vector<float>& magnitudes) {
 }
 
 KeyRise::KeyRise(double level, std::uint32_t windowLength, double binHz, int lowestKey, std::size_t keys,
-                 double highestHz, const OnsetSettings& settings)
+                 double highestHz, const OnsetSettings& settings, double tuningCents)
     : scale_(compressionScale(settings.fluxCompression, level, windowLength)), keys_(keys),
       partials_(static_cast<std::size_t>(std::max(1, settings.keyRisePartials))) {
     constexpr auto unread = std::numeric_limits<std::uint32_t>::max();
     bins_.assign(keys_ * partials_, unread);
+    const double tuning = std::pow(2.0, tuningCents / 1200.0);
     for (std::size_t k = 0; k < keys_; ++k) {
-        const double fundamentalHz = keyFrequency(lowestKey + static_cast<int>(k));
+        const double fundamentalHz = keyFrequency(lowestKey + static_cast<int>(k)) * tuning;
         for (std::size_t h = 0; h < partials_; ++h) {
             const double partialHz = fundamentalHz * static_cast<double>(h + 1);
             if (partialHz > highestHz) break;

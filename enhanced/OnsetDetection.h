@@ -67,11 +67,12 @@ inline float riseOfByte(std::uint8_t kept) {
 // onset detection function): the sum, over the key's lowest partials below
 // highestHz, of the rise of the compressed magnitude at the partial's bin.
 // Compressed as SpectralFlux is, against the recording's level. One KeyRise
-// follows one run of consecutive frames of a short spectrum.
+// follows one run of consecutive frames of a short spectrum. The keys'
+// pitches lie tuningCents from their own (A4 = 440 Hz).
 class KeyRise {
 public:
     KeyRise(double level, std::uint32_t windowLength, double binHz, int lowestKey, std::size_t keys, double highestHz,
-            const OnsetSettings& settings = {});
+            const OnsetSettings& settings = {}, double tuningCents = 0.0);
 
     // The keys' rises against the frame given before (all 0 for the first).
     void next(const std::vector<float>& magnitudes, float* rises);

@@ -12,9 +12,12 @@ using namespace enhanced;
 
 // The grid is tied to A4 = 440 Hz, so that every key's own pitch is a
 // candidate whatever the lowest frequency; finer grids add pitches between.
-PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave) {
+PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave,
+                                double tuningCents) {
     PitchCandidates candidates;
     candidates.tonesPerOctave = static_cast<std::size_t>(tonesPerOctave);
+    candidates.tuningCents = tuningCents;
+    const double tuning = std::pow(2.0, tuningCents / 1200.0);
     candidates.lowestKey = 127;
     const auto first = static_cast<long>(std::ceil(tonesPerOctave * std::log2(minFrequency / 440.0) - 1e-9));
     for (long n = first;; ++n) {
@@ -23,7 +26,7 @@ PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::i
         const int key = static_cast<int>(std::lround(69 + 12 * std::log2(f / 440.0)));
         if (key < 0) continue;
         if (key > 127) break;
-        candidates.frequencies.push_back(f);
+        candidates.frequencies.push_back(f * tuning);
         candidates.keys.push_back(key);
         candidates.lowestKey = std::min(candidates.lowestKey, key);
         candidates.highestKey = std::max(candidates.highestKey, key);

@@ -12,9 +12,13 @@ struct PitchCandidates {
     int lowestKey = 0;
     int highestKey = 0;
     std::size_t tonesPerOctave = 12;
+    double tuningCents = 0.0; // how far every frequency lies from the keys' own (A4 = 440 Hz)
 };
 
-PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave);
+// The grid's keys between two frequencies, each looked for tuningCents from
+// its own pitch.
+PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::int32_t tonesPerOctave,
+                                double tuningCents = 0.0);
 
 // How pitches are found in a frame, with the reason for each value.
 struct PitchSettings {

@@ -8,6 +8,7 @@
 #include "core/Transcription.h"
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/KeyTracks.h"
+#include "enhanced/TuningEstimation.h"
 #include "wave/WaveFile.h"
 
 struct RecordingTracks {
@@ -25,8 +26,8 @@ inline RecordingTracks recordingTracks(const char* path) {
     const DecimatedRecording recording = reading.finish();
     const FrequencyRange range = defaultRange(AnalysisMethod::enhanced);
     RecordingTracks result;
-    result.candidates = pitchCandidates(range.lowestHz, range.highestHz, 12);
     const CompactSignal& signal = recording.signal;
+    result.candidates = pitchCandidates(range.lowestHz, range.highestHz, 12, estimateTuningCents(signal));
     const std::uint32_t hop = enhanced::hopSamples(signal.sampleRate);
     result.steps = signal.size() == 0 ? 0 : static_cast<std::uint32_t>(signal.size()) / hop + 1;
     result.stepSeconds = static_cast<double>(hop) / signal.sampleRate;

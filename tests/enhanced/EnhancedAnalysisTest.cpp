@@ -33,12 +33,13 @@ double keyHz(int key) {
 const Timbre piano{{1.0, 0.5, 0.3, 0.2, 0.1}, 1.5};
 const Timbre organ{{1.0, 0.7, 0.4, 0.3, 0.2, 0.1}, 1000.0, 0.03, 0.05};
 
-// A recording of the notes, its loudest value at peak.
-void render(WaveFile& wave, const std::vector<KnownNote>& notes, const Timbre& timbre, double peak) {
+// A recording of the notes, its loudest value at peak, played cents sharp.
+void render(WaveFile& wave, const std::vector<KnownNote>& notes, const Timbre& timbre, double peak,
+            double cents = 0.0) {
     double seconds = 0.0;
     std::vector<SynthNote> synth;
     for (const KnownNote& note : notes) {
-        synth.push_back({keyHz(note.key), note.start, note.length, note.amplitude});
+        synth.push_back({keyHz(note.key) * std::pow(2.0, cents / 1200.0), note.start, note.length, note.amplitude});
         seconds = std::max(seconds, note.start + note.length + 0.5);
     }
     std::vector<double> mix(static_cast<std::size_t>(seconds * rate), 0.0);
@@ -114,6 +115,7 @@ struct Piece {
     const Timbre* timbre;
     double peak;
     double floor;
+    double cents = 0.0; // how sharp it is played
 };
 
 void PrintTo(const Piece& piece, std::ostream* os) { *os << piece.name; }
@@ -122,7 +124,7 @@ class EnhancedQualityTest : public testing::TestWithParam<Piece> {};
 
 TEST_P(EnhancedQualityTest, FindsTheKnownNotes) {
     WaveFile wave;
-    render(wave, GetParam().notes, *GetParam().timbre, GetParam().peak);
+    render(wave, GetParam().notes, *GetParam().timbre, GetParam().peak, GetParam().cents);
     const Transcription transcription = transcribeEnhanced(wave);
     EXPECT_GE(noteF1(GetParam().notes, transcription), GetParam().floor) << transcription.notes.size() << " notes";
 }
@@ -132,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
                                          Piece{"Chords", chords(), &piano, 20000, 0.75},
                                          Piece{"TwoVoicesLegato", twoVoices(), &organ, 20000, 0.75},
                                          Piece{"QuietChords", chords(), &piano, 20000 / 31.6, 0.75},
-                                         Piece{"SoftAfterLoud", softAfterLoud(), &piano, 20000, 0.85}),
+                                         Piece{"SoftAfterLoud", softAfterLoud(), &piano, 20000, 0.85},
+                                         // Played nearly a quarter tone sharp, it keeps its keys.
+                                         Piece{"MelodySharp", melody(), &piano, 20000, 0.9, 42.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Noise, dither and mains hum over the piano's range: white noise at

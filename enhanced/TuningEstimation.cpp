@@ -1,0 +1,129 @@
+#include "enhanced/TuningEstimation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "enhanced/AnalysisFrame.h"
+#include "enhanced/Spectrum.h"
+
+namespace {
+
+constexpr int centsPerKey = 100;
+
+struct Peak {
+    float magnitude;
+    double hz;
+};
+
+// Where a peak at bin lies between its neighbours, in bins (a parabola
+// through the logarithms of the three magnitudes).
+double peakOffset(float before, float at, float after) {
+    const double a = std::log(std::max(before, 1e-30f));
+    const double b = std::log(std::max(at, 1e-30f));
+    const double c = std::log(std::max(after, 1e-30f));
+    const double curvature = a - 2.0 * b + c;
+    if (curvature >= 0.0) return 0.0;
+    return std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5);
+}
+
+// The frame's strongest peaks that stand above its noise.
+void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const TuningSettings& settings,
+                    std::vector<float>& scratch, std::vector<Peak>& peaks) {
+    peaks.clear();
+    const auto first = static_cast<std::size_t>(std::max(1.0, std::ceil(settings.lowestHz / binHz)));
+    const auto last = std::min(magnitudes.size() - 1, static_cast<std::size_t>(settings.highestHz / binHz));
+    if (first >= last) return;
+    scratch.assign(magnitudes.begin() + static_cast<std::ptrdiff_t>(first),
+                   magnitudes.begin() + static_cast<std::ptrdiff_t>(last));
+    const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
+    std::nth_element(scratch.begin(), middle, scratch.end());
+    const float floor = *middle * settings.leastPeakRatio;
+    for (std::size_t bin = first; bin < last; ++bin) {
+        const float at = magnitudes[bin];
+        if (at <= floor || at <= magnitudes[bin - 1] || at < magnitudes[bin + 1]) continue;
+        peaks.push_back({at, (static_cast<double>(bin) + peakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
+    }
+    const std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);
+    std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(),
+                      [](const Peak& a, const Peak& b) { return a.magnitude > b.magnitude; });
+    peaks.resize(kept);
+}
+
+// A peak's distance from the nearest key, as a cent bin from 0 (50 cents
+// flat) to 99.
+int centBin(double hz) {
+    const double cents = 1200.0 * std::log2(hz / 440.0);
+    const double off = cents - centsPerKey * std::round(cents / centsPerKey);
+    return std::clamp(static_cast<int>(std::floor(off + centsPerKey / 2)), 0, centsPerKey - 1);
+}
+
+// The share of the peaks counted within near cents of lying cents from a
+// key.
+double shareNear(const std::array<double, centsPerKey>& counts, double cents, double near) {
+    double inside = 0.0;
+    double total = 0.0;
+    for (int bin = 0; bin < centsPerKey; ++bin) {
+        const double apart = std::fmod(std::abs(bin + 0.5 - centsPerKey / 2 - cents), centsPerKey);
+        if (std::min(apart, centsPerKey - apart) <= near) inside += counts[static_cast<std::size_t>(bin)];
+        total += counts[static_cast<std::size_t>(bin)];
+    }
+    return total > 0.0 ? inside / total : 0.0;
+}
+
+} // namespace
+
+double estimateTuningCents(const CompactSignal& signal, const TuningSettings& settings) {
+    if (signal.sampleRate == 0 || signal.size() == 0 || settings.mostFrames == 0) return 0.0;
+    const std::uint32_t hop = enhanced::hopSamples(signal.sampleRate);
+    Spectrum spectrum(signal.sampleRate, spectrumWindowLength(signal.sampleRate), hop);
+    const auto frames = static_cast<std::uint32_t>(signal.size() / hop + 1);
+    const std::uint32_t read = std::min(frames, settings.mostFrames);
+    // Each peak counts once: a loud chord is not worth more than a quiet one.
+    std::array<double, centsPerKey> counts{};
+    std::size_t peakCount = 0;
+    std::vector<float> scratch;
+    std::vector<Peak> peaks;
+    for (std::uint32_t i = 0; i < read; ++i) {
+        const auto frame = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * frames) / read);
+        strongestPeaks(spectrum.frame(signal, frame), spectrum.binHz(), settings, scratch, peaks);
+        for (const Peak& peak : peaks) counts[static_cast<std::size_t>(centBin(peak.hz))] += 1.0;
+        peakCount += peaks.size();
+    }
+    if (peakCount < settings.leastPeaks) return 0.0;
+    // The distances wrap round: 50 cents flat is 50 cents sharp.
+    const auto around = [&](int bin) { return counts[static_cast<std::size_t>((bin % centsPerKey + centsPerKey) % centsPerKey)]; };
+    int best = 0;
+    double bestSum = -1.0;
+    for (int bin = 0; bin < centsPerKey; ++bin) {
+        double sum = 0.0;
+        for (int d = -settings.smoothingCents; d <= settings.smoothingCents; ++d) sum += around(bin + d);
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = bin;
+        }
+    }
+    // The vibrato of a string or a voice lingers at its turning points,
+    // where the most common distance then lies: the mean of the distances
+    // near it, taken again about itself, finds the middle.
+    double centre = best + 0.5;
+    for (int round = 0; round < settings.centringRounds; ++round) {
+        double weighted = 0.0;
+        double total = 0.0;
+        const int from = static_cast<int>(std::floor(centre)) - settings.centringCents;
+        for (int bin = from; bin <= from + 2 * settings.centringCents; ++bin) {
+            weighted += (bin + 0.5 - centre) * around(bin);
+            total += around(bin);
+        }
+        if (total > 0.0) centre += weighted / total;
+    }
+    // Bin b holds the distances from b - 50 to b - 49 cents.
+    double cents = std::fmod(centre - centsPerKey / 2 + 5.0 * centsPerKey, centsPerKey);
+    if (cents >= centsPerKey / 2) cents -= centsPerKey;
+    // A shift is worth making only where it brings clearly more of the
+    // peaks near a key: a patch of detuned layers (an ensemble's strings)
+    // has two sides, neither of them its pitch.
+    const double gain = shareNear(counts, cents, settings.nearCents) - shareNear(counts, 0.0, settings.nearCents);
+    return std::abs(cents) < settings.leastCents || gain < settings.leastGain ? 0.0 : cents;
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "enhanced/TuningEstimation.h"
+#include "tools/Synth.h"
+
+namespace {
+
+constexpr std::uint32_t rate = 16000;
+const Timbre piano{{1.0, 0.5, 0.3, 0.2, 0.1}, 1.5};
+
+double keyHz(int key, double cents) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0 + cents / 1200.0);
+}
+
+// A melody over held chords, every note played at each of the layers'
+// distances from its key (cents sharp).
+CompactSignal music(const std::vector<double>& layers) {
+    const int melody[] = {72, 74, 76, 77, 79, 77, 76, 74, 72, 71, 72, 67};
+    const int chords[3][3] = {{48, 55, 64}, {53, 57, 65}, {43, 55, 62}};
+    std::vector<SynthNote> notes;
+    for (const double cents : layers) {
+        for (int i = 0; i < 12; ++i) notes.push_back({keyHz(melody[i], cents), 0.2 + 0.5 * i, 0.45, 0.5});
+        for (int c = 0; c < 3; ++c)
+            for (const int key : chords[c]) notes.push_back({keyHz(key, cents), 0.2 + 2.0 * c, 1.9, 0.3});
+    }
+    std::vector<double> mix(static_cast<std::size_t>(6.5 * rate), 0.0);
+    addNotes(mix, notes, piano, rate);
+    return compacted(std::vector<float>(mix.begin(), mix.end()), rate);
+}
+
+struct TuningCase {
+    const char* name;
+    std::vector<double> layers;
+    double expected;
+};
+
+void PrintTo(const TuningCase& tuning, std::ostream* os) { *os << tuning.name; }
+
+class TuningEstimationTest : public testing::TestWithParam<TuningCase> {};
+
+TEST_P(TuningEstimationTest, FindsHowFarTheMusicLiesFromTheKeys) {
+    EXPECT_NEAR(estimateTuningCents(music(GetParam().layers)), GetParam().expected, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuningEstimationTest,
+    testing::Values(TuningCase{"InTune", {0.0}, 0.0},
+                    // Within the keys' reach, left alone (the models learned such renders).
+                    TuningCase{"SlightlySharp", {6.0}, 0.0}, TuningCase{"Sharp", {30.0}, 30.0},
+                    TuningCase{"Flat", {-20.0}, -20.0},
+                    // Nearer a key than the one between: the keys above.
+                    TuningCase{"NearlyAQuarterToneFlat", {-45.0}, -45.0},
+                    // Layers a few cents either side, as an ensemble patch has.
+                    TuningCase{"Ensemble", {-6.0, 6.0}, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TuningEstimation, NoiseAndSilenceHaveNoPitch) {
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    std::vector<float> samples(5 * rate);
+    for (float& sample : samples) sample = noise(random);
+    EXPECT_EQ(estimateTuningCents(compacted(samples, rate)), 0.0);
+    EXPECT_EQ(estimateTuningCents(compacted(std::vector<float>(5 * rate, 0.0f), rate)), 0.0);
+    EXPECT_EQ(estimateTuningCents(CompactSignal{}), 0.0);
+}
+
+} // namespace
