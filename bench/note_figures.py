@@ -11,9 +11,11 @@ with the program and prints the note F1 per piece, per instrument family
 and overall: onsets within 50 ms with the exact key, and the same with the
 ends (within 20 % of the note or 50 ms), as mir_eval scores them; and the
 share of pieces whose tempo (the median of the MIDI tempo map) is within 4 %
-of the written one.
+of the written one. With --cents C every render is played C cents sharp
+(negative: flat; resampled with sox, so that it is also that much faster,
+and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [--options "..."]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [--options "..."] [--cents C]
 
 The tuning set (seeds from 0) is the one settings may be chosen on; the
 held-out set (seeds from 10000) is only measured. No audio is kept unless
@@ -151,6 +153,13 @@ def render(midi_path, wav_path, soundfont, room, rng):
     os.remove(dry)
 
 
+def retune(wav_path, speed):
+    """Plays a recording speed times as fast, and so that much higher."""
+    played = wav_path + ".played.wav"
+    subprocess.run(["sox", wav_path, played, "speed", f"{speed:.9f}", "rate", "44100"], check=True, capture_output=True)
+    os.replace(played, wav_path)
+
+
 def midi_notes(path):
     notes, sounding, now = [], {}, 0.0
     for msg in mido.MidiFile(path):
@@ -186,7 +195,9 @@ def main():
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
+    parser.add_argument("--cents", type=float, default=0.0, help="play every render this many cents sharp")
     args = parser.parse_args()
+    speed = 2 ** (args.cents / 1200)
     if not SOUNDFONTS:
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
@@ -200,11 +211,13 @@ def main():
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
                 render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
+                if args.cents:
+                    retune(stem + ".wav", speed)
                 subprocess.run([args.program, "-q", *args.options.split(), "-o", stem + ".mid", stem + ".wav"],
                                capture_output=True)
-                ref = midi_notes(stem + ".ref.mid")
+                ref = [(start / speed, end / speed, key) for start, end, key in midi_notes(stem + ".ref.mid")]
                 est = midi_notes(stem + ".mid") if os.path.exists(stem + ".mid") else []
-                found = tempo_of(stem + ".mid") if est else 0.0
+                found = tempo_of(stem + ".mid") / speed if est else 0.0
                 rows.append((condition, name, family, f1(ref, est, False), f1(ref, est, True), abs(found / tempo - 1) <= 0.04))
                 print(f"{condition:32} {name:28} {rows[-1][3]:.2f} {rows[-1][4]:.2f}  tempo {tempo:5.1f} found {found:5.1f}",
                       flush=True)
