@@ -11,6 +11,7 @@
 #include "enhanced/NoteActivationModel4.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
+#include "enhanced/SmallMath.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -26,14 +27,6 @@ std::size_t strongestKey(const KeyMatrix<ShortFloat>& strengths, std::uint32_t s
     for (std::size_t key = 1; key < strengths.keys(); ++key)
         if (fromShortFloat(strengths.at(step, key)) > fromShortFloat(strengths.at(step, strongest))) strongest = key;
     return strongest;
-}
-
-// The median of values (the upper of the middle two), reordering them; none for none.
-float medianOf(std::vector<float>& values, float none) {
-    if (values.empty()) return none;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 } // namespace

@@ -5,16 +5,9 @@
 #include <mutex>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/SmallMath.h"
 
 namespace {
-
-// Where the peak at step lies between its neighbours (a parabola through
-// the three values), in steps.
-double peakOffset(float before, float at, float after) {
-    const float curvature = before - 2.0f * at + after;
-    if (curvature >= 0.0f) return 0.0;
-    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
-}
 
 // Whether step holds the largest of values within reach either side, and
 // at least threshold.

@@ -6,6 +6,7 @@
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/OctaveChoice.h"
+#include "enhanced/SmallMath.h"
 #include "enhanced/VoiceVerdict.h"
 
 using namespace enhanced;
@@ -80,9 +81,7 @@ float PitchEstimator::noiseMagnitude(const std::vector<float>& magnitudes) {
     const std::size_t count = std::min<std::size_t>(peakBins_, magnitudes.size());
     if (count == 0) return 0.0f;
     noiseScratch_.assign(magnitudes.begin(), magnitudes.begin() + static_cast<std::ptrdiff_t>(count));
-    const auto middle = noiseScratch_.begin() + static_cast<std::ptrdiff_t>(count / 2);
-    std::nth_element(noiseScratch_.begin(), middle, noiseScratch_.end());
-    return *middle;
+    return medianOf(noiseScratch_, 0.0f);
 }
 
 float PitchEstimator::salience(std::size_t candidate, float* amplitudes) const {

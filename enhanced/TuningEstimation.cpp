@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enhanced/AnalysisFrame.h"
+#include "enhanced/SmallMath.h"
 #include "enhanced/Spectrum.h"
 
 namespace {
@@ -18,14 +19,11 @@ struct Peak {
 };
 
 // Where a peak at bin lies between its neighbours, in bins (a parabola
-// through the logarithms of the three magnitudes).
-double peakOffset(float before, float at, float after) {
-    const double a = std::log(std::max(before, 1e-30f));
-    const double b = std::log(std::max(at, 1e-30f));
-    const double c = std::log(std::max(after, 1e-30f));
-    const double curvature = a - 2.0 * b + c;
-    if (curvature >= 0.0) return 0.0;
-    return std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5);
+// through the logarithms of the three magnitudes: nearly exact for a
+// window's main lobe).
+double logPeakOffset(float before, float at, float after) {
+    const auto logOf = [](float magnitude) { return std::log(static_cast<double>(std::max(magnitude, 1e-30f))); };
+    return peakOffset(logOf(before), logOf(at), logOf(after));
 }
 
 // The frame's strongest peaks that stand above its noise.
@@ -37,13 +35,11 @@ void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const Tu
     if (first >= last) return;
     scratch.assign(magnitudes.begin() + static_cast<std::ptrdiff_t>(first),
                    magnitudes.begin() + static_cast<std::ptrdiff_t>(last));
-    const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2);
-    std::nth_element(scratch.begin(), middle, scratch.end());
-    const float floor = *middle * settings.leastPeakRatio;
+    const float floor = medianOf(scratch, 0.0f) * settings.leastPeakRatio;
     for (std::size_t bin = first; bin < last; ++bin) {
         const float at = magnitudes[bin];
         if (at <= floor || at <= magnitudes[bin - 1] || at < magnitudes[bin + 1]) continue;
-        peaks.push_back({at, (static_cast<double>(bin) + peakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
+        peaks.push_back({at, (static_cast<double>(bin) + logPeakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
     }
     const std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);
     std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(),

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/Transcription.h"
 #include "enhanced/TuningEstimation.h"
 #include "tools/Synth.h"
 
@@ -12,7 +13,7 @@ constexpr std::uint32_t rate = 16000;
 const Timbre piano{{1.0, 0.5, 0.3, 0.2, 0.1}, 1.5};
 
 double keyHz(int key, double cents) {
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0 + cents / 1200.0);
+    return keyFrequency(key) * std::pow(2.0, cents / 1200.0);
 }
 
 // A melody over held chords, every note played at each of the layers'
