@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/OnsetTiming.h"
 #include "enhanced/SmallMath.h"
 
 namespace {
@@ -85,6 +86,28 @@ std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, d
     return notes;
 }
 
+void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivations& activations, ActivationBatch& batch) {
+    const std::uint32_t steps = features.steps();
+    for (std::vector<float>* values : {&activations.onset, &activations.sounding, &activations.offset})
+        values->assign(steps, 0.0f);
+    const auto weigh = [&] {
+        noteActivations(batch.rows, batch.count, batch.weighed);
+        for (std::size_t r = 0; r < batch.count; ++r) {
+            activations.onset[batch.steps[r]] = batch.weighed[r].onset;
+            activations.sounding[batch.steps[r]] = batch.weighed[r].sounding;
+            activations.offset[batch.steps[r]] = batch.weighed[r].offset;
+        }
+        batch.count = 0;
+    };
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        if (!features.considered(key, step)) continue;
+        features.of(key, step, batch.rows + batch.count * activationFeatureCount, batch.window);
+        batch.steps[batch.count++] = step;
+        if (batch.count == activationBatchRows) weigh();
+    }
+    if (batch.count > 0) weigh();
+}
+
 std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
                                      int lowestKey, double stepSeconds, NoteProbabilities* kept,
                                      const DecodingSettings& settings) {
@@ -93,34 +116,11 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
     const std::uint32_t steps = features.steps();
     if (kept != nullptr) *kept = NoteProbabilities(features.keys(), steps);
     forEachShare(static_cast<std::uint32_t>(features.keys()), 1, [&](std::uint32_t first, std::uint32_t last) {
-        KeyActivations activations{std::vector<float>(steps), std::vector<float>(steps), std::vector<float>(steps)};
-        // The considered steps' features, weighed a batch at a time.
-        float rows[activationBatchRows * activationFeatureCount];
-        std::uint32_t rowSteps[activationBatchRows];
-        std::size_t batched = 0;
-        Activation weighed[activationBatchRows];
-        ActivationFeatures::Window window;
+        KeyActivations activations;
+        ActivationBatch batch;
         std::vector<TrackedNote> found;
-        const auto weigh = [&] {
-            noteActivations(rows, batched, weighed);
-            for (std::size_t r = 0; r < batched; ++r) {
-                activations.onset[rowSteps[r]] = weighed[r].onset;
-                activations.sounding[rowSteps[r]] = weighed[r].sounding;
-                activations.offset[rowSteps[r]] = weighed[r].offset;
-            }
-            batched = 0;
-        };
         for (std::uint32_t key = first; key < last; ++key) {
-            std::fill(activations.onset.begin(), activations.onset.end(), 0.0f);
-            std::fill(activations.sounding.begin(), activations.sounding.end(), 0.0f);
-            std::fill(activations.offset.begin(), activations.offset.end(), 0.0f);
-            for (std::uint32_t step = 0; step < steps; ++step) {
-                if (!features.considered(key, step)) continue;
-                features.of(key, step, rows + batched * activationFeatureCount, window);
-                rowSteps[batched++] = step;
-                if (batched == activationBatchRows) weigh();
-            }
-            if (batched > 0) weigh();
+            weighKey(features, key, activations, batch);
             if (kept != nullptr)
                 for (std::uint32_t step = 0; step < steps; ++step) {
                     // Distinct bytes of each key: the threads write apart.
@@ -137,6 +137,7 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
                 }
                 note.soundingMean = static_cast<float>(sounding / (note.lastStep + 1 - note.firstStep));
                 note.onsetProbability = activations.onset[note.firstStep];
+                placeOnset(note, activations, stepSeconds);
                 found.push_back(note);
             }
         }

@@ -66,6 +66,25 @@ struct DecodingSettings {
     double shortestSeconds = 0.06;
 };
 
+// The note model's probabilities of one key at every step.
+struct KeyActivations {
+    std::vector<float> onset;
+    std::vector<float> sounding;
+    std::vector<float> offset;
+};
+
+// Rows of features on their way through the note model, a batch at a time.
+struct ActivationBatch {
+    float rows[activationBatchRows * activationFeatureCount];
+    std::uint32_t steps[activationBatchRows];
+    Activation weighed[activationBatchRows];
+    std::size_t count = 0;
+    ActivationFeatures::Window window;
+};
+
+// The activations of one key at every step (0 where it is not considered).
+void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivations& activations, ActivationBatch& batch);
+
 // The note model's sounding and offset probabilities of every key at every
 // step (what decides where a note ends after the decoder), in four bits
 // each: the square root in 15ths, finer near 0 where the offsets lie. A
@@ -100,10 +119,5 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
                                      const DecodingSettings& settings = {});
 
 // The notes of one key from its probabilities per step (peaks left 0).
-struct KeyActivations {
-    std::vector<float> onset;
-    std::vector<float> sounding;
-    std::vector<float> offset;
-};
 std::vector<TrackedNote> decodeKey(const KeyActivations& activations, int key, double stepSeconds,
                                    const DecodingSettings& settings = {});

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-double logisticNetwork(const SmallNetwork& network, const float* features) {
+double networkOutput(const SmallNetwork& network, const float* features) {
     assert(network.inputs <= smallNetworkMaxInputs);
     double inputs[smallNetworkMaxInputs];
     for (std::size_t i = 0; i < network.inputs; ++i)
@@ -14,5 +14,9 @@ double logisticNetwork(const SmallNetwork& network, const float* features) {
         for (std::size_t i = 0; i < network.inputs; ++i) unit += inputs[i] * network.hiddenWeights[i * network.hidden + h];
         sum += std::tanh(unit) * network.outputWeights[h];
     }
-    return 1.0 / (1.0 + std::exp(-sum));
+    return sum;
+}
+
+double logisticNetwork(const SmallNetwork& network, const float* features) {
+    return 1.0 / (1.0 + std::exp(-networkOutput(network, features)));
 }

@@ -19,6 +19,9 @@ struct SmallNetwork {
 inline constexpr std::size_t smallNetworkMaxInputs = 32;
 
 // Inputs standardised by the mean and spread, hidden = tanh(inputs x
-// hiddenWeights + hiddenBias), and the probability logistic(hidden .
-// outputWeights + outputBias).
+// hiddenWeights + hiddenBias), and the output hidden . outputWeights +
+// outputBias (a verdict's log-odds, or an estimate).
+double networkOutput(const SmallNetwork& network, const float* features);
+
+// The probability logistic(networkOutput).
 double logisticNetwork(const SmallNetwork& network, const float* features);

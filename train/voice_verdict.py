@@ -105,9 +105,10 @@ def main():
                  x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "goldenInputs", "goldenVerdicts")
 
 
-def write_network(path, namespace, heading, figures, mean, spread, params):
+def write_network(path, namespace, heading, figures, mean, spread, params, output="the verdict is\n// logistic(hidden . outputWeights + outputBias)"):
     """Writes a one-layer network's weights as a C++ header: heading, then how
-    to use them, the figures and the weights in namespace."""
+    to use them (output: what its output is), the figures and the weights in
+    namespace."""
     with open(path, "w") as out:
         out.write(f"""#pragma once
 
@@ -115,8 +116,7 @@ def write_network(path, namespace, heading, figures, mean, spread, params):
 
 {heading} Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
-// hiddenBias) (hiddenWeights input-major), and the verdict is
-// logistic(hidden . outputWeights + outputBias).
+// hiddenBias) (hiddenWeights input-major), and {output}.
 """)
         for figure in figures:
             out.write(f"// {figure}\n")
@@ -133,12 +133,14 @@ inline constexpr float outputBias = {c_float(float(params[3]))};
 """)
 
 
-def write_golden(path, namespace, heading, golden, mean, spread, params, inputs_name, verdicts_name):
+def write_golden(path, namespace, heading, golden, mean, spread, params, inputs_name, verdicts_name, run=None):
     """Writes fixed inputs and the network's outputs for them as a C++ header
-    (in namespace, if given). The C++ code reads the weights as floats: the
-    golden outputs come from the same."""
+    (in namespace, if given); run(params, inputs) gives the outputs (the
+    verdict's forward by default). The C++ code reads the weights as floats:
+    the golden outputs come from the same."""
     as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
+    run = run or (lambda params, x: forward(params, x)[1])
+    expected = run([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
     with open(path, "w") as out:
         out.write(f"#pragma once\n\n{heading}\n")
         if namespace:
