@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The onset timing's weights, written by train/onset_timing.py (commit
-// 07cc8d8, seed 1, 3000 epochs, 8 hidden units) from the
+// 3631555, seed 1, 3000 epochs, 8 hidden units) from the
 // renders of 96 pieces; do not edit. Inputs are standardised by
 // inputMean and inputSpread, then hidden = tanh(inputs x hiddenWeights +
 // hiddenBias) (hiddenWeights input-major), and the note's start lies
