@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Transcription.h"
+#include "enhanced/SmallMath.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -43,7 +44,7 @@ KeyRise::KeyRise(double level, std::uint32_t windowLength, double binHz, int low
       partials_(static_cast<std::size_t>(std::max(1, settings.keyRisePartials))) {
     constexpr auto unread = std::numeric_limits<std::uint32_t>::max();
     bins_.assign(keys_ * partials_, unread);
-    const double tuning = std::pow(2.0, tuningCents / 1200.0);
+    const double tuning = centsRatio(tuningCents);
     for (std::size_t k = 0; k < keys_; ++k) {
         const double fundamentalHz = keyFrequency(lowestKey + static_cast<int>(k)) * tuning;
         for (std::size_t h = 0; h < partials_; ++h) {

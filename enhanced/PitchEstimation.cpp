@@ -18,7 +18,7 @@ PitchCandidates pitchCandidates(double minFrequency, double maxFrequency, std::i
     PitchCandidates candidates;
     candidates.tonesPerOctave = static_cast<std::size_t>(tonesPerOctave);
     candidates.tuningCents = tuningCents;
-    const double tuning = std::pow(2.0, tuningCents / 1200.0);
+    const double tuning = centsRatio(tuningCents);
     candidates.lowestKey = 127;
     const auto first = static_cast<long>(std::ceil(tonesPerOctave * std::log2(minFrequency / 440.0) - 1e-9));
     for (long n = first;; ++n) {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 // Small numeric steps the stages share.
+
+// The frequency ratio of an interval of cents.
+inline double centsRatio(double cents) { return std::pow(2.0, cents / 1200.0); }
 
 // Where the peak at a sample lies between its neighbours (the vertex of a
 // parabola through the three values), in samples from it; 0 where the

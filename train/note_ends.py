@@ -17,17 +17,16 @@ tests/enhanced/NoteEndGolden.h.
     train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--epochs 40] [--rows CACHE.npy]
 """
 import argparse
-import glob
 import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
+from renders import gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -40,7 +39,7 @@ END_TOLERANCE_SHARE = 0.2
 def rows_of(program, wav, note_base):
     """note id, seed, label, features of each place each matched note of a render may end at."""
     ref = figures.midi_notes(wav[:-4] + ".mid")
-    seed = next(int(part) for part in os.path.basename(wav).split("-") if part.isdigit())
+    seed = seed_of(wav)
     out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
     rows, notes = [], {}
     for line in out.splitlines():
@@ -57,11 +56,7 @@ def rows_of(program, wav, note_base):
 
 
 def read_rows(program, renders):
-    wavs = [w for w in sorted(glob.glob(os.path.join(renders, "*.wav")))
-            if not w.endswith(".dry.wav") and os.path.exists(w[:-4] + ".mid")]
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
-        parts = list(pool.map(lambda iw: rows_of(program, iw[1], iw[0] * 100000), enumerate(wavs)))
-    return np.array([r for part in parts for r in part], dtype=np.float64)
+    return gather_rows(renders, lambda index, wav: rows_of(program, wav, index * 100000))
 
 
 def right_share(notes, label, chosen):

@@ -20,17 +20,16 @@ tests/enhanced/OnsetTimingGolden.h.
     train/onset_timing.py RENDERS [--build build] [--hidden 8] [--seed 1] [--epochs 3000] [--rows CACHE.npy]
 """
 import argparse
-import glob
 import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
+from renders import gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -45,7 +44,7 @@ VALIDATION_SEEDS = 30300
 def rows_of(program, wav):
     """seed, family, distance to the written onset in steps, features of each matched note."""
     ref = figures.midi_notes(wav[:-4] + ".mid")
-    seed = next(int(part) for part in os.path.basename(wav).split("-") if part.isdigit())
+    seed = seed_of(wav)
     family = FAMILIES.index(os.path.basename(wav)[:-4].split("-")[-1])
     out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
     rows = []
@@ -59,31 +58,7 @@ def rows_of(program, wav):
 
 
 def read_rows(program, renders):
-    wavs = [w for w in sorted(glob.glob(os.path.join(renders, "*.wav")))
-            if not w.endswith(".dry.wav") and os.path.exists(w[:-4] + ".mid")]
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
-        parts = list(pool.map(lambda wav: rows_of(program, wav), wavs))
-    return np.array([r for part in parts for r in part], dtype=np.float64)
-
-
-def forward(params, x):
-    w1, b1, w2, b2 = params
-    h = np.tanh(x @ w1 + b1)
-    return h, h @ w2 + b2
-
-
-def train(x, y, hidden, seed, epochs):
-    rng = np.random.default_rng(seed)
-    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
-
-    def gradients(params, rows):
-        h, p = forward(params, x[rows])
-        d = np.clip(p - y[rows], -1.0, 1.0) / len(rows)  # Huber's gradient, one step
-        dh = np.outer(d, params[2]) * (1 - h * h)
-        return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
-
-    return voice_verdict.adam(params, gradients, epochs, len(x))
+    return gather_rows(renders, lambda index, wav: rows_of(program, wav))
 
 
 def in_tolerance(distance_steps):
@@ -110,9 +85,9 @@ def main():
     valid = seed >= VALIDATION_SEEDS
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
-    params = train(z[~valid], distance[~valid], args.hidden, args.seed, args.epochs)
+    params = voice_verdict.train(z[~valid], distance[~valid], args.hidden, args.seed, args.epochs, 0, linear=True)
     limit = LARGEST_SHIFT_SECONDS / STEP_SECONDS
-    shift = np.clip(forward(params, z)[1], -limit, limit)
+    shift = np.clip(voice_verdict.forward(params, z, linear=True)[1], -limit, limit)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         shares = []
@@ -131,7 +106,7 @@ def main():
 // Notes' onset features and the shifts train/onset_timing.py computed for
 // them (in double precision, before the largest shift) with the weights it wrote.""",
                                x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "shifts",
-                               run=lambda params, x: forward(params, x)[1])
+                               run=lambda params, x: voice_verdict.forward(params, x, linear=True)[1])
 
 
 if __name__ == "__main__":

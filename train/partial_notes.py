@@ -18,17 +18,16 @@ DoubledNoteGolden.h.
     train/partial_notes.py RENDERS --kind hidden|doubled [--build build] [--hidden 4] [--seed 1] [--epochs 500]
 """
 import argparse
-import glob
 import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
+from renders import gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -40,7 +39,7 @@ KINDS = {"hidden": ("H", "HiddenNote", "hidden_note", "hidden notes"),
 def rows_of(program, wav, tag):
     """seed, label, features of each note of the kind tagged so in a render."""
     ref = figures.midi_notes(wav[:-4] + ".mid")
-    seed = next(int(part) for part in os.path.basename(wav).split("-") if part.isdigit())
+    seed = seed_of(wav)
     out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
     rows = []
     for line in out.splitlines():
@@ -64,10 +63,7 @@ def main():
     args = parser.parse_args()
     tag, file_name, space, what = KINDS[args.kind]
     program = os.path.join(args.build, "partial_note_features")
-    wavs = [w for w in sorted(glob.glob(os.path.join(args.renders, "*.wav")))
-            if not w.endswith(".dry.wav") and os.path.exists(w[:-4] + ".mid")]
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
-        rows = np.array([r for part in pool.map(lambda w: rows_of(program, w, tag), wavs) for r in part], dtype=np.float64)
+    rows = gather_rows(args.renders, lambda index, wav: rows_of(program, wav, tag))
     seed, label, x = rows[:, 0], rows[:, 1], rows[:, 2:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4

@@ -21,10 +21,12 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def forward(params, x):
+def forward(params, x, linear=False):
+    """The hidden units and the output: a probability, or the sum itself where linear."""
     w1, b1, w2, b2 = params
     h = np.tanh(x @ w1 + b1)
-    return h, 1.0 / (1.0 + np.exp(-(h @ w2 + b2)))
+    out = h @ w2 + b2
+    return h, out if linear else 1.0 / (1.0 + np.exp(-out))
 
 
 def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None, after_epoch=None):
@@ -48,14 +50,16 @@ def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None, after_e
     return params
 
 
-def train(x, y, hidden, seed, epochs, batch):
+def train(x, y, hidden, seed, epochs, batch, linear=False):
+    """A verdict trained on cross-entropy, or (linear) an estimate on the
+    Huber loss of one unit."""
     rng = np.random.default_rng(seed)
     params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
               rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
 
     def gradients(params, rows):
-        h, p = forward(params, x[rows])
-        d = (p - y[rows]) / len(rows)
+        h, p = forward(params, x[rows], linear)
+        d = (np.clip(p - y[rows], -1.0, 1.0) if linear else p - y[rows]) / len(rows)
         dh = np.outer(d, params[2]) * (1 - h * h)
         return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
 
