@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "cli/OutputPlan.h"
-#include "core/EnhancedReading.h"
+#include "core/EnhancedTranscription.h"
 #include "input/RecordingInput.h"
 #include "output/FileWriting.h"
 #include "output/MidiOutput.h"
@@ -102,9 +102,10 @@ InputRequest inputRequest(const CommandOptions& options) {
 
 Transcription transcribeInput(const std::string& input, const CommandOptions& options, std::vector<std::string>& lines) {
     LoadedRecording recording;
-    EnhancedReading reading;
+    // The enhanced analysis runs while the recording is read.
+    EnhancedTranscriber transcriber(options.settings);
     InputRequest request = inputRequest(options);
-    if (request.fullPrecision) request.sink = &reading;
+    if (request.fullPrecision) request.sink = &transcriber;
     try {
         loadRecording(input, request, recording);
     } catch (const std::runtime_error& failure) {
@@ -113,7 +114,7 @@ Transcription transcribeInput(const std::string& input, const CommandOptions& op
     lines.insert(lines.end(), recording.warnings.begin(), recording.warnings.end());
     if (const std::string problem = transcriptionSettingsProblem(recording.wave, options.settings); !problem.empty())
         throw InputFailure{problem};
-    if (request.fullPrecision) return transcribe(std::move(reading), options.settings);
+    if (request.fullPrecision) return transcriber.finish();
     return transcribe(recording.wave, options.settings);
 }
 

@@ -13,7 +13,8 @@ void EnhancedReading::begin(std::uint32_t sampleRate, std::uint16_t, std::uint64
     signal_.sampleRate = decimator_->outputRate();
     // Only a hint: a header may promise more than comes.
     const std::uint64_t factor = std::max<std::uint32_t>(1, sampleRate / std::max<std::uint32_t>(1, signal_.sampleRate));
-    signal_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedSamples / factor, std::uint64_t{1} << 30)));
+    const double mostHeld = std::min(mostHeldSeconds_ * signal_.sampleRate, double(std::uint64_t{1} << 30));
+    signal_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedSamples / factor, static_cast<std::uint64_t>(mostHeld))));
 }
 
 void EnhancedReading::take(const float* samples, std::size_t count) {
@@ -41,23 +42,19 @@ DecimatedRecording EnhancedReading::finish() {
 // has not filtered yet, so whole recordings go in as readers give them.
 constexpr std::size_t samplesPerBlock = std::size_t{1} << 18;
 
-DecimatedRecording decimatedRecording(const AudioSignal& recording) {
-    EnhancedReading reading;
-    reading.begin(recording.sampleRate, recording.channels, recording.samples.size());
+void feedBlocks(const AudioSignal& recording, SampleSink& sink) {
+    sink.begin(recording.sampleRate, recording.channels, recording.samples.size());
     for (std::size_t at = 0; at < recording.samples.size(); at += samplesPerBlock)
-        reading.take(recording.samples.data() + at, std::min(samplesPerBlock, recording.samples.size() - at));
-    return reading.finish();
+        sink.take(recording.samples.data() + at, std::min(samplesPerBlock, recording.samples.size() - at));
 }
 
-DecimatedRecording decimatedRecording(const WaveFile& wave) {
-    EnhancedReading reading;
-    reading.begin(wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)), wave.sampleCount);
+void feedBlocks(const WaveFile& wave, SampleSink& sink) {
+    sink.begin(wave.sampleRate, static_cast<std::uint16_t>(std::max<int>(0, wave.channels)), wave.sampleCount);
     std::vector<float> block;
     for (std::size_t at = 0; at < wave.sampleCount; at += samplesPerBlock) {
         const std::size_t count = std::min<std::size_t>(samplesPerBlock, wave.sampleCount - at);
         block.assign(wave.samples.begin() + static_cast<std::ptrdiff_t>(at),
                      wave.samples.begin() + static_cast<std::ptrdiff_t>(at + count));
-        reading.take(block.data(), count);
+        sink.take(block.data(), count);
     }
-    return reading.finish();
 }

@@ -22,12 +22,21 @@ struct DecimatedRecording {
 // recording however long it is (an eighth or less of its float samples).
 class EnhancedReading : public SampleSink {
 public:
+    // mostHeldSeconds: the most signal held at once (a hint for what to
+    // reserve) when the holder forgets what it has read.
+    explicit EnhancedReading(double mostHeldSeconds = 1e9) : mostHeldSeconds_(mostHeldSeconds) {}
+
     void begin(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t expectedSamples) override;
     void take(const float* samples, std::size_t count) override;
-    // Every block has come; the reading is spent.
+    // The analysis-rate signal held: from the first value not forgotten on.
+    const CompactSignal& held() const { return signal_; }
+    // Forgets the first count values held (a multiple of the signal's blocks).
+    void forget(std::size_t count) { signal_.forget(count); }
+    // Every block has come; the reading is spent. The signal is what is held.
     DecimatedRecording finish();
 
 private:
+    double mostHeldSeconds_;
     std::optional<Decimator> decimator_;
     CompactSignal signal_;
     std::uint32_t sampleRate_ = 0;
@@ -35,6 +44,7 @@ private:
     float loudest_ = 0.0f;
 };
 
-// The same for a recording held whole, at full precision or as 16-bit values.
-DecimatedRecording decimatedRecording(const AudioSignal& recording);
-DecimatedRecording decimatedRecording(const struct WaveFile& wave);
+// A recording held whole, at full precision or as 16-bit values, given to
+// sink block by block as a reader would.
+void feedBlocks(const AudioSignal& recording, SampleSink& sink);
+void feedBlocks(const struct WaveFile& wave, SampleSink& sink);

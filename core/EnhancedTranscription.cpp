@@ -47,32 +47,6 @@ bool keyInRange(int key, const TranscriptionSettings& settings) {
     return frequency * quarterTone >= settings.minFrequency && frequency <= settings.maxFrequency * quarterTone;
 }
 
-// The map takes the strengths over (they are not needed after the notes)
-// and keeps the keys of the range asked for.
-StrengthMap strengthMap(KeyMatrix<ShortFloat>&& strengths, int lowestKey, double stepSeconds, float strongest,
-                        const TranscriptionSettings& settings) {
-    StrengthMap map;
-    std::vector<std::size_t> kept;
-    for (std::size_t k = 0; k < strengths.keys(); ++k) {
-        if (!keyInRange(lowestKey + static_cast<int>(k), settings)) continue;
-        kept.push_back(k);
-        map.frequencies.push_back(keyFrequency(lowestKey + static_cast<int>(k)));
-    }
-    map.stepSeconds = stepSeconds;
-    map.columns = strengths.steps();
-    std::vector<ShortFloat>& values = strengths.values();
-    // In place: a step's kept keys move to the front of where its keys were.
-    std::size_t next = 0;
-    for (std::uint32_t step = 0; step < strengths.steps(); ++step)
-        for (std::size_t k : kept) {
-            const float value = fromShortFloat(strengths.at(step, k));
-            values[next++] = toShortFloat(strongest > 0 ? value / strongest : 0.0f);
-        }
-    values.resize(next);
-    map.values = std::move(values);
-    return map;
-}
-
 // The beats, the meter and the tempo map that puts every beat on a quarter
 // note's tick; the notes keep their real time.
 void placeOnBeats(Transcription& transcription, const std::vector<float>& flux, double stepSeconds,
@@ -96,9 +70,133 @@ void placeOnBeats(Transcription& transcription, const std::vector<float>& flux, 
     transcription.midi.beatsPerBar = static_cast<std::uint8_t>(transcription.meter.beatsPerBar);
 }
 
+// The notes of a segment's tracks, in its own steps: the note model's
+// decisions, then the verdicts on hum, partials and ends.
+std::vector<TrackedNote> trackedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds) {
+    const ActivationFeatures features(tracks, lowestKey, stepSeconds);
+    NoteProbabilities probabilities;
+    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &probabilities);
+    removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
+    judgePartialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
+    dropAttackPartials(notes, stepSeconds);
+    chooseNoteEnds(notes, tracks.strengths, probabilities, lowestKey, features.timbre(), stepSeconds);
+    return notes;
+}
+
+// The frequencies of the keys a transcription reports.
+std::vector<double> reportedFrequencies(const PitchCandidates& candidates, const TranscriptionSettings& settings) {
+    std::vector<double> frequencies;
+    for (int key = candidates.lowestKey; key <= candidates.highestKey; ++key)
+        if (keyInRange(key, settings)) frequencies.push_back(keyFrequency(key));
+    return frequencies;
+}
+
+// The analysis-rate signal held at once: a segment with its margins, and
+// the blocks that come while the last of it is read.
+double mostHeldSeconds(const SegmentSettings& segments) {
+    return segments.segmentSeconds + 2 * segments.marginSeconds + 10.0;
+}
+
 } // namespace
 
-Transcription enhancedTranscription(const DecimatedRecording& recording, const TranscriptionSettings& settings) {
+EnhancedTranscriber::EnhancedTranscriber(const TranscriptionSettings& settings, const SegmentSettings& segments)
+    : settings_(settings), segmentSettings_(segments), reading_(mostHeldSeconds(segments)) {}
+
+void EnhancedTranscriber::begin(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t expectedSamples) {
+    // Settings that cannot be analysed are refused before anything is
+    // (the caller asks transcriptionSettingsProblem); none are spent on them.
+    WaveFile shape;
+    shape.sampleRate = sampleRate;
+    shape.channels = channels;
+    shape.sampleCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(expectedSamples, UINT32_MAX));
+    refused_ = !transcriptionSettingsProblem(shape, settings_).empty();
+    reading_.begin(sampleRate, channels, expectedSamples);
+    segments_.emplace(enhanced::hopSamples(reading_.held().sampleRate), segmentSettings_);
+}
+
+void EnhancedTranscriber::take(const float* samples, std::size_t count) {
+    reading_.take(samples, count);
+    if (!refused_) analyseReadySegments();
+}
+
+// Each segment whose signal and margin after it have come, and more
+// follows; then what no later segment reads is forgotten.
+void EnhancedTranscriber::analyseReadySegments() {
+    const CompactSignal& held = reading_.held();
+    while (forgottenSamples_ + held.size() > segments_->samplesNeeded(analysedSegments_)) {
+        const RecordingSegments::Segment segment = segments_->segment(analysedSegments_, false);
+        const std::size_t end = segments_->samplesNeeded(analysedSegments_);
+        analyseSegment(held.part(segment.firstSample - forgottenSamples_, end - segment.firstSample), segment);
+        ++analysedSegments_;
+        const std::size_t next = segments_->segment(analysedSegments_, false).firstSample;
+        reading_.forget(next - forgottenSamples_);
+        forgottenSamples_ = next;
+    }
+}
+
+void EnhancedTranscriber::analyseSegment(const CompactSignal& signal, const RecordingSegments::Segment& segment) {
+    // The note model was trained hearing the piano's whole range: it tells a
+    // note from another's partial by the keys an octave or two around it. A
+    // narrower range asked for bounds the notes reported.
+    const FrequencyRange heard = defaultRange(AnalysisMethod::enhanced);
+    const PitchCandidates candidates = pitchCandidates(std::min(settings_.minFrequency, heard.lowestHz),
+                                                       std::max(settings_.maxFrequency, heard.highestHz),
+                                                       settings_.tonesPerOctave, estimateTuningCents(signal));
+    const double analysedRate = signal.sampleRate;
+    const std::uint32_t hop = enhanced::hopSamples(analysedRate);
+    const auto analysedCount = static_cast<std::uint32_t>(signal.size());
+    const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
+    stepSeconds_ = hop / analysedRate;
+    KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
+    reportNotes(trackedNotes(tracks, candidates.lowestKey, stepSeconds_), segment);
+    // Only the strengths are read from here on.
+    tracks.presences = {};
+    tracks.rises = {};
+    reportSteps(tracks, candidates, segment);
+}
+
+// The notes that begin within the segment, in the whole recording's steps.
+void EnhancedTranscriber::reportNotes(const std::vector<TrackedNote>& notes, const RecordingSegments::Segment& segment) {
+    for (TrackedNote note : notes) {
+        note.onsetStep += segment.firstStep;
+        if (note.onsetStep < segment.reportedFrom || note.onsetStep >= segment.reportedTo) continue;
+        if (!keyInRange(note.key, settings_)) continue;
+        note.firstStep += segment.firstStep;
+        note.lastStep += segment.firstStep;
+        notes_.push_back(note);
+    }
+}
+
+// The segment's own steps: their flux, strongest strength and strength map.
+void EnhancedTranscriber::reportSteps(const KeyTracks& tracks, const PitchCandidates& candidates,
+                                      const RecordingSegments::Segment& segment) {
+    const std::uint32_t steps = tracks.strengths.steps();
+    const double first = std::max(0.0, segment.reportedFrom - segment.firstStep);
+    const double last = std::min<double>(steps, segment.reportedTo - segment.firstStep);
+    if (!strengths_) strengths_.emplace(reportedFrequencies(candidates, settings_), stepSeconds_);
+    strengths_->reserve(static_cast<std::uint32_t>(std::max(0.0, last - first)));
+    std::vector<ShortFloat> column;
+    for (auto step = static_cast<std::uint32_t>(first); step < last; ++step) {
+        flux_.push_back(tracks.flux[step]);
+        column.clear();
+        for (std::size_t k = 0; k < tracks.strengths.keys(); ++k) {
+            const ShortFloat value = tracks.strengths.at(step, k);
+            // Positive floats keep their order as ShortFloat codes.
+            strongest_ = std::max(strongest_, fromShortFloat(value));
+            if (keyInRange(candidates.lowestKey + static_cast<int>(k), settings_)) column.push_back(value);
+        }
+        strengths_->add(column.data());
+    }
+}
+
+Transcription EnhancedTranscriber::finish() {
+    DecimatedRecording recording = reading_.finish();
+    const RecordingSegments::Segment segment =
+        segments_ ? segments_->segment(analysedSegments_, true) : RecordingSegments(1).segment(0, true);
+    // What is held begins where the last segment does.
+    if (!refused_) analyseSegment(recording.signal, segment);
+    recording.signal = CompactSignal{};
+
     Transcription transcription;
     transcription.method = AnalysisMethod::enhanced;
     transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0, {}, 0};
@@ -108,56 +206,42 @@ Transcription enhancedTranscription(const DecimatedRecording& recording, const T
     transcription.seconds = recording.sampleRate == 0 ? 0.0 : sampleCount / rate;
     transcription.loudestSample = recording.loudestSample;
 
-    // The note model was trained hearing the piano's whole range: it tells a
-    // note from another's partial by the keys an octave or two around it. A
-    // narrower range asked for bounds the notes reported.
-    const FrequencyRange heard = defaultRange(AnalysisMethod::enhanced);
-    const CompactSignal& signal = recording.signal;
-    const PitchCandidates candidates = pitchCandidates(std::min(settings.minFrequency, heard.lowestHz),
-                                                       std::max(settings.maxFrequency, heard.highestHz),
-                                                       settings.tonesPerOctave, estimateTuningCents(signal));
-    const double analysedRate = signal.sampleRate;
-    const std::uint32_t hop = enhanced::hopSamples(analysedRate);
-    const auto analysedCount = static_cast<std::uint32_t>(signal.size());
-    const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
-    const double stepSeconds = hop / analysedRate;
-    KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    // Positive floats keep their order as ShortFloat codes.
-    const std::vector<ShortFloat>& strengths = tracks.strengths.values();
-    const float strongest = strengths.empty() ? 0.0f : fromShortFloat(*std::max_element(strengths.begin(), strengths.end()));
-
-    const ActivationFeatures features(tracks, candidates.lowestKey, stepSeconds);
-    NoteProbabilities probabilities;
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, candidates.lowestKey, stepSeconds, &probabilities);
-    removeHum(notes, tracks.strengths, candidates.lowestKey, stepSeconds);
-    judgePartialNotes(notes, tracks.strengths, candidates.lowestKey, features.timbre(), stepSeconds);
-    dropAttackPartials(notes, stepSeconds);
-    chooseNoteEnds(notes, tracks.strengths, probabilities, candidates.lowestKey, features.timbre(), stepSeconds);
-    std::erase_if(notes, [&](const TrackedNote& note) { return !keyInRange(note.key, settings); });
-    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+    std::sort(notes_.begin(), notes_.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.onsetStep != b.onsetStep ? a.onsetStep < b.onsetStep : a.key < b.key;
     });
-    for (const TrackedNote& found : notes) {
+    for (const TrackedNote& found : notes_) {
         TranscribedNote note;
         note.key = found.key;
-        note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds);
+        note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds_);
         // Never before its start, whatever the tracking did.
-        note.endSeconds = std::max((found.lastStep + 1) * stepSeconds, note.startSeconds + stepSeconds);
+        note.endSeconds = std::max((found.lastStep + 1) * stepSeconds_, note.startSeconds + stepSeconds_);
         note.onsetSample = static_cast<std::uint32_t>(std::min<double>(sampleCount, std::round(note.startSeconds * rate)));
-        note.velocity = velocityOf(found.peak, strongest);
-        note.loudness = strongest > 0 ? found.peak / strongest : 0.0;
+        note.velocity = velocityOf(found.peak, strongest_);
+        note.loudness = strongest_ > 0 ? found.peak / strongest_ : 0.0;
         note.frequency = keyFrequency(found.key);
         transcription.notes.push_back(note);
         if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
             transcription.onsetSeconds.push_back(note.startSeconds);
     }
-    placeOnBeats(transcription, tracks.flux, stepSeconds, settings);
+    placeOnBeats(transcription, flux_, stepSeconds_, settings_);
     endBeforeRestrikes(transcription.notes);
-    transcription.strength = strengthMap(std::move(tracks.strengths), candidates.lowestKey, stepSeconds, strongest, settings);
+    if (strengths_) transcription.strength = strengths_->finish(strongest_);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0
                                        ? text::pick("nahravka je ticha", N_("the recording is silent"))
                                        : text::pick("v analyzovanem rozsahu nezaznel zadny ton",
                                                     N_("no tone sounded in the analysed range"));
     return transcription;
+}
+
+Transcription enhancedTranscription(const AudioSignal& recording, const TranscriptionSettings& settings) {
+    EnhancedTranscriber transcriber(settings);
+    feedBlocks(recording, transcriber);
+    return transcriber.finish();
+}
+
+Transcription enhancedTranscription(const WaveFile& wave, const TranscriptionSettings& settings) {
+    EnhancedTranscriber transcriber(settings);
+    feedBlocks(wave, transcriber);
+    return transcriber.finish();
 }

@@ -18,15 +18,11 @@ std::string transcriptionSettingsProblem(const WaveFile& wave, const Transcripti
 
 Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& settings) {
     if (settings.method == AnalysisMethod::classic) return classicTranscription(wave, settings);
-    return enhancedTranscription(decimatedRecording(wave), settings);
-}
-
-Transcription transcribe(EnhancedReading&& reading, const TranscriptionSettings& settings) {
-    return enhancedTranscription(reading.finish(), settings);
+    return enhancedTranscription(wave, settings);
 }
 
 Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings) {
-    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(decimatedRecording(recording), settings);
+    if (settings.method == AnalysisMethod::enhanced) return enhancedTranscription(recording, settings);
     WaveFile wave;
     wave.sampleRate = recording.sampleRate;
     wave.channels = 1;

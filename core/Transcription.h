@@ -9,7 +9,6 @@
 #include "score/Score.h"
 
 struct AudioSignal;
-class EnhancedReading;
 struct WaveFile;
 
 // Which analysis turns the recording into notes.
@@ -108,9 +107,6 @@ Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& sett
 // the enhanced analysis hears it best; the exact analysis gets its values
 // rounded to 16 bits.
 Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings);
-// The enhanced analysis of a recording that was read into reading block by
-// block (the command's way: only the analysis rate's signal is ever held).
-Transcription transcribe(EnhancedReading&& reading, const TranscriptionSettings& settings);
 
 // The largest |sample| of a recording, in 16-bit units.
 int loudestSample(const WaveFile& wave);

@@ -49,7 +49,7 @@ void CompactSignal::copy(std::int64_t first, std::size_t count, float* out) cons
         }
         // The rest of this block in one run.
         const std::size_t block = index / blockLength;
-        const std::size_t run = std::min(count - i, (block + 1) * blockLength - index);
+        const std::size_t run = std::min({count - i, (block + 1) * blockLength - index, stored_ - index});
         const float scale = scales_[block];
         const std::int16_t* codes = codes_.data() + index;
         for (std::size_t j = 0; j < run; ++j) out[i + j] = static_cast<float>(codes[j]) * scale;
@@ -72,6 +72,32 @@ double CompactSignal::rmsLevel() const {
         for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(block[i]) * block[i];
     }
     return size() == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(size()));
+}
+
+CompactSignal CompactSignal::part(std::size_t first, std::size_t count) const {
+    CompactSignal result;
+    result.sampleRate = sampleRate;
+    first = std::min(first, size());
+    count = std::min(count, size() - first);
+    // Whole sealed blocks keep their codes and scale; what is left over
+    // (under a block) stays as the floats those codes stand for.
+    const std::size_t sealedEnd = std::min(first + count, stored_) / blockLength * blockLength;
+    const std::size_t sealedCount = sealedEnd > first ? sealedEnd - first : 0;
+    result.codes_.assign(codes_.begin() + static_cast<std::ptrdiff_t>(first),
+                         codes_.begin() + static_cast<std::ptrdiff_t>(first + sealedCount));
+    result.scales_.assign(scales_.begin() + static_cast<std::ptrdiff_t>(first / blockLength),
+                          scales_.begin() + static_cast<std::ptrdiff_t>((first + sealedCount) / blockLength));
+    result.stored_ = sealedCount;
+    result.tail_.resize(count - sealedCount);
+    copy(static_cast<std::int64_t>(first + sealedCount), result.tail_.size(), result.tail_.data());
+    return result;
+}
+
+void CompactSignal::forget(std::size_t count) {
+    count = std::min(count, stored_) / blockLength * blockLength;
+    codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(count));
+    scales_.erase(scales_.begin(), scales_.begin() + static_cast<std::ptrdiff_t>(count / blockLength));
+    stored_ -= count;
 }
 
 CompactSignal compacted(const std::vector<float>& samples, std::uint32_t sampleRate) {

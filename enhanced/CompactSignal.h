@@ -25,6 +25,13 @@ public:
     std::vector<float> values() const;
     double rmsLevel() const;
 
+    // count values from first on (a multiple of blockLength) as a signal of
+    // their own, every value the same.
+    CompactSignal part(std::size_t first, std::size_t count) const;
+    // Forgets the first count values (a multiple of blockLength): positions
+    // count from there on.
+    void forget(std::size_t count);
+
 private:
     void seal();
 

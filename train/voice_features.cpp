@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "analysis/WorkSplit.h"
-#include "core/EnhancedReading.h"
+#include "core/EnhancedTranscription.h"
 #include "core/Transcription.h"
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/PitchEstimation.h"
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
     analysis::workerLimit = 1;
     PrintedLog log;
     setVoiceDecisionLog(&log);
-    EnhancedReading reading;
-    WaveFile wave;
-    std::ostringstream warnings;
-    wave.loadSignal(argv[1], warnings, ChannelChoice::mix(), reading);
     TranscriptionSettings settings;
     settings.method = AnalysisMethod::enhanced;
     settings.minFrequency = defaultRange(AnalysisMethod::enhanced).lowestHz;
     settings.maxFrequency = defaultRange(AnalysisMethod::enhanced).highestHz;
-    transcribe(std::move(reading), settings);
+    EnhancedTranscriber transcriber(settings);
+    WaveFile wave;
+    std::ostringstream warnings;
+    wave.loadSignal(argv[1], warnings, ChannelChoice::mix(), transcriber);
+    transcriber.finish();
     return 0;
 }
