@@ -1,5 +1,6 @@
 #include "input/RecordingInput.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "input/FileKind.h"
 #include "input/SoundFileDecoder.h"
@@ -29,23 +32,88 @@ std::string readWhole(std::FILE* stream, const char* failure) {
     return bytes;
 }
 
+// A temporary file, removed when it goes.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    // Makes one in the system's temporary folder (TMPDIR); false when none
+    // can be made.
+    bool create() {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) return false;
+        std::string name = (folder / "wav2midi-input-XXXXXX").string();
+        descriptor_ = ::mkstemp(name.data());
+        if (descriptor_ < 0) return false;
+        path_ = name;
+        return true;
+    }
+    // Appends count bytes; how many reached the file (all but where it
+    // ran out of room).
+    std::size_t append(const char* bytes, std::size_t count) {
+        std::size_t written = 0;
+        while (written < count) {
+            const ::ssize_t done = ::write(descriptor_, bytes + written, count - written);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) break;
+            written += static_cast<std::size_t>(done);
+        }
+        return written;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
 // Where the recording's bytes come from: a regular file is read where it
-// lies; standard input, a pipe or a device can be read only once, so their
-// bytes are taken into memory first.
+// lies. Standard input, a pipe or a device can be read only once, and a
+// reader may need to read again (another decoder after ours refuses), so
+// their bytes are copied to a temporary file first: memory does not grow
+// with the recording. Where no temporary file can be had (no temporary
+// folder, no room left in it), they are taken into memory.
 struct Source {
     bool inMemory = false;
     std::string bytes;
+    std::unique_ptr<TemporaryFile> copy; // read in place of the input
 };
 
+// Copies stream to a temporary file, or into memory where that fails
+// (with what had reached the file).
+Source copiedSource(std::FILE* stream, const char* failure) {
+    auto copy = std::make_unique<TemporaryFile>();
+    if (!copy->create()) return {true, readWhole(stream, failure), nullptr};
+    char block[1 << 16];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) {
+        const std::size_t written = copy->append(block, got);
+        if (written == got) continue;
+        const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(copy->path().c_str(), "rb"));
+        std::string bytes = file ? readWhole(file.get(), failure) : std::string{};
+        if (!file) throw std::runtime_error(failure);
+        bytes.append(block + written, got - written);
+        bytes += readWhole(stream, failure);
+        return {true, std::move(bytes), nullptr};
+    }
+    if (std::ferror(stream)) throw std::runtime_error(failure);
+    return {false, {}, std::move(copy)};
+}
+
 Source openSource(const std::string& input) {
-    if (input == standardInputName) return {true, readWhole(stdin, _("cannot read standard input"))};
+    if (input == standardInputName) return copiedSource(stdin, _("cannot read standard input"));
     std::error_code error;
     const auto status = std::filesystem::status(input, error);
     if (std::filesystem::is_directory(status)) throw std::runtime_error(_("this is a folder, not a recording"));
     if (error || std::filesystem::is_regular_file(status)) return {};
     const std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(input.c_str(), "rb"));
     if (!stream) throw std::runtime_error(_("cannot open the recording"));
-    return {true, readWhole(stream.get(), _("cannot read the recording"))};
+    return copiedSource(stream.get(), _("cannot read the recording"));
 }
 
 std::string fileStart(const std::string& path) {
@@ -108,14 +176,15 @@ std::string unreadable(std::string_view start, const std::string& libraryReason)
 
 void loadRecording(const std::string& input, const InputRequest& request, LoadedRecording& recording) {
     const Source source = openSource(input);
-    const std::string start = source.inMemory ? source.bytes.substr(0, sniffBytes) : fileStart(input);
+    const std::string& path = source.copy ? source.copy->path() : input;
+    const std::string start = source.inMemory ? source.bytes.substr(0, sniffBytes) : fileStart(path);
     const DecodeRequest decodeRequest{request.channel, request.fullPrecision, request.sink};
     const auto decode = [&] {
-        return source.inMemory ? decodeSoundBytes(source.bytes, decodeRequest) : decodeSoundFile(input, decodeRequest);
+        return source.inMemory ? decodeSoundBytes(source.bytes, decodeRequest) : decodeSoundFile(path, decodeRequest);
     };
     if (isWave(start)) {
         try {
-            readWave(input, source, request, recording);
+            readWave(path, source, request, recording);
             return;
         } catch (const UnsupportedEncoding& refusal) {
             // Compressed WAVE: libsndfile decodes some of these encodings.

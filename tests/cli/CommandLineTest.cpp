@@ -200,6 +200,21 @@ TEST_F(CommandLineTest, ReadsOtherFormatsAndTheStandardStreams) {
     }
 }
 
+// Standard input is read through a temporary file, which goes when it is
+// read; without a temporary folder it is read in memory, to the same notes.
+TEST_F(CommandLineTest, StandardInputLeavesNoTemporaryFile) {
+    writeRecording("rec.wav");
+    const std::string expected = run("--analysis enhanced -o - rec.wav").output;
+    ASSERT_FALSE(decodeMidi(expected).notes.empty());
+    fs::create_directory(dir.file("tmp"));
+    for (const std::string folder : {"tmp", "missing"}) {
+        const CommandRun piped = run("--analysis enhanced -", bytes("rec.wav"), "LANG=C TMPDIR='" + dir.file(folder) + "'");
+        EXPECT_EQ(piped.status, 0) << piped.errors;
+        EXPECT_EQ(piped.output, expected) << folder;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
 // No input or output is lost, whatever the names.
 TEST_F(CommandLineTest, NameThatIsNotUtf8KeepsEveryInput) {
     const std::string odd = "caf\xE9.wav";
