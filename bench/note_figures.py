@@ -196,15 +196,19 @@ def main():
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
     parser.add_argument("--cents", type=float, default=0.0, help="play every render this many cents sharp")
+    parser.add_argument("--soundfont", action="append", default=[],
+                        help="render through this SoundFont in place of those installed (repeatable): "
+                             "one the training never heard")
     args = parser.parse_args()
+    soundfonts = args.soundfont or SOUNDFONTS
     speed = 2 ** (args.cents / 1200)
-    if not SOUNDFONTS:
+    if not soundfonts:
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
     first_seed = 0 if args.set == "tuning" else 10000
     rows = []
-    for soundfont in SOUNDFONTS:
+    for soundfont in soundfonts:
         for room in (False, True):
             condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
             for name, family, notes, tempo in pieces(first_seed, args.pieces):
