@@ -18,8 +18,8 @@ struct DecimatedRecording {
 };
 
 // Takes a recording block by block while it is read and keeps only its
-// decimated form, so that the enhanced analysis holds a fraction of the
-// recording however long it is (an eighth or less of its float samples).
+// decimated form (an eighth or less of its float samples); a holder that
+// analyses it a segment at a time forgets what it no longer needs.
 class EnhancedReading : public SampleSink {
 public:
     // mostHeldSeconds: the most signal held at once (a hint for what to

@@ -103,8 +103,8 @@ EnhancedTranscriber::EnhancedTranscriber(const TranscriptionSettings& settings, 
     : settings_(settings), segmentSettings_(segments), reading_(mostHeldSeconds(segments)) {}
 
 void EnhancedTranscriber::begin(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t expectedSamples) {
-    // Settings that cannot be analysed are refused before anything is
-    // (the caller asks transcriptionSettingsProblem); none are spent on them.
+    // Settings that cannot be analysed are refused before anything is read
+    // (the caller says why: transcriptionSettingsProblem).
     WaveFile shape;
     shape.sampleRate = sampleRate;
     shape.channels = channels;
@@ -115,8 +115,9 @@ void EnhancedTranscriber::begin(std::uint32_t sampleRate, std::uint16_t channels
 }
 
 void EnhancedTranscriber::take(const float* samples, std::size_t count) {
+    if (refused_) return;
     reading_.take(samples, count);
-    if (!refused_) analyseReadySegments();
+    analyseReadySegments();
 }
 
 // Each segment whose signal and margin after it have come, and more

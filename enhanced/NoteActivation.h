@@ -21,7 +21,7 @@
 // rings on, or whose vibrato swells, sounded before); and the recording's
 // timbre: how salient the octave below and the partials' keys above are
 // against the strongest pitch found, and how often a pitch was found an
-// octave from it, over the whole recording.
+// octave from it, over the whole recording (a long one's segment).
 inline constexpr int activationContextSteps = 3; // either side, every step
 inline constexpr int activationRiseSteps = 2;    // either side, the key's rise
 inline constexpr int activationFarSteps[] = {5, 8}; // either side, further out
