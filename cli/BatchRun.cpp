@@ -112,10 +112,11 @@ Transcription transcribeInput(const std::string& input, const CommandOptions& op
         throw InputFailure{failure.what()};
     }
     lines.insert(lines.end(), recording.warnings.begin(), recording.warnings.end());
-    if (const std::string problem = transcriptionSettingsProblem(recording.wave, options.settings); !problem.empty())
+    const TranscriptionSettings settings = settingsForRate(options.settings, recording.wave.sampleRate);
+    if (const std::string problem = transcriptionSettingsProblem(recording.wave, settings); !problem.empty())
         throw InputFailure{problem};
     if (request.fullPrecision) return transcriber.finish();
-    return transcribe(recording.wave, options.settings);
+    return transcribe(recording.wave, settings);
 }
 
 std::string noteCount(const Transcription& transcription) {
@@ -129,7 +130,7 @@ void writeSideFiles(const std::string& input, const OutputPaths& paths, const Co
                     const Transcription& transcription, FileLedger& ledger) {
     std::string reason;
     if (!paths.notes.empty()) {
-        const NotesSource source{input, paths.midi, options.settings};
+        const NotesSource source{input, paths.midi, settingsForRate(options.settings, transcription.sampleRate)};
         const std::string notes =
             *options.notes == NotesFormat::json ? notesJson(transcription, source) : notesCsv(transcription);
         if (!ledger.write(paths.notes, notes, input, reason)) throw InputFailure{reason + "; " + ledger.existing()};

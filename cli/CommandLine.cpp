@@ -39,7 +39,7 @@ void describeOptions(CLI::App& app, CommandOptions& options, OptionWords& words,
         ->type_name("HZ");
     app.add_option("--max", words.maxFrequency,
                    _("highest frequency, Hz. Default: 4186.01 (C8, the piano's highest key) for the enhanced "
-                     "analysis, 1760 for the classic one"))
+                     "analysis, or half a recording's lower sample rate; 1760 for the classic one"))
         ->type_name("HZ");
     app.add_option("--tones", words.tonesPerOctave, _("grid tones per octave"))->type_name("N")->capture_default_str();
     app.add_option("--frame", words.frameSeconds, _("analysis frame of the classic analysis, seconds"))

@@ -59,6 +59,9 @@ std::string checkFrequencies(const OptionWords& words, TranscriptionSettings& se
                        text::fill(_("the highest frequency must be a number from --min ({} Hz) up"), {lowWord}));
     settings.minFrequency = *low;
     settings.maxFrequency = *high;
+    // The enhanced analysis's default top (C8) lies above what a recording
+    // at under 8.4 kHz holds: such a recording is heard up to its own top.
+    settings.highestFitsRecording = words.maxFrequency.empty() && settings.method == AnalysisMethod::enhanced;
     return {};
 }
 

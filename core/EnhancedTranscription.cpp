@@ -105,6 +105,7 @@ EnhancedTranscriber::EnhancedTranscriber(const TranscriptionSettings& settings, 
 void EnhancedTranscriber::begin(std::uint32_t sampleRate, std::uint16_t channels, std::uint64_t expectedSamples) {
     // Settings that cannot be analysed are refused before anything is read
     // (the caller says why: transcriptionSettingsProblem).
+    settings_ = settingsForRate(settings_, sampleRate);
     WaveFile shape;
     shape.sampleRate = sampleRate;
     shape.channels = channels;

@@ -10,6 +10,14 @@
 #include "wave/AudioSignal.h"
 #include "wave/WaveFile.h"
 
+TranscriptionSettings settingsForRate(const TranscriptionSettings& settings, std::uint32_t sampleRate) {
+    TranscriptionSettings fitted = settings;
+    const double highestHeld = sampleRate / 2.0;
+    if (settings.highestFitsRecording && highestHeld < settings.maxFrequency && highestHeld >= settings.minFrequency)
+        fitted.maxFrequency = highestHeld;
+    return fitted;
+}
+
 std::string transcriptionSettingsProblem(const WaveFile& wave, const TranscriptionSettings& settings) {
     PitchAnalyzer analyzer;
     applySettings(analyzer, settings);

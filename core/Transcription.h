@@ -27,7 +27,14 @@ struct TranscriptionSettings {
     AnalysisMethod method = AnalysisMethod::classic;
     std::optional<double> tempoHint;    // beats per minute the user knows (enhanced)
     std::optional<int> beatsPerBarHint; // 2, 3 or 4, when the user knows (enhanced)
+    // No highest frequency was asked for: a recording whose rate holds less
+    // (an 8 kHz telephone recording holds up to 4 kHz) is analysed up to
+    // half its rate (see settingsForRate).
+    bool highestFitsRecording = false;
 };
+
+// settings as they apply to a recording of sampleRate samples per second.
+TranscriptionSettings settingsForRate(const TranscriptionSettings& settings, std::uint32_t sampleRate);
 
 // The frequencies an analysis covers unless it is told otherwise: the
 // classic analysis its grid of 55-1760 Hz, the enhanced one the piano's

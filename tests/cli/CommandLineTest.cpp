@@ -200,6 +200,25 @@ TEST_F(CommandLineTest, ReadsOtherFormatsAndTheStandardStreams) {
     }
 }
 
+// An 8 kHz recording holds tones up to 4 kHz, under the enhanced analysis's
+// default top (C8, 4186 Hz): it is heard up to 4 kHz; a top asked for above
+// that is refused, as for any recording.
+TEST_F(CommandLineTest, LowRateRecordingIsHeardUpToItsOwnTop) {
+    std::vector<double> mix(3 * 8000, 0.0);
+    addNotes(mix, {{220, 0.2, 1.0, 6000}, {440, 1.6, 1.0, 6000}}, Timbre{{1.0, 0.2}, 2.0}, 8000);
+    ASSERT_TRUE(writeMonoWave(dir.file("phone.wav"), toSamples(mix), 8000));
+    const CommandRun heard = run("-q --notes json phone.wav");
+    EXPECT_EQ(heard.status, 0) << heard.errors;
+    const nlohmann::json json = nlohmann::json::parse(bytes("phone.json"));
+    EXPECT_EQ(json["settings"]["maxFrequency"], 4000.0);
+    std::vector<int> keys;
+    for (const auto& note : json["notes"]) keys.push_back(note["key"]);
+    EXPECT_EQ(keys, (std::vector<int>{57, 69}));
+    const CommandRun asked = run("--max 4186 phone.wav");
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_NE(asked.errors.find("must not exceed half the file's sample rate, 4000 Hz"), std::string::npos) << asked.errors;
+}
+
 // Standard input is read through a temporary file, which goes when it is
 // read; without a temporary folder it is read in memory, to the same notes.
 TEST_F(CommandLineTest, StandardInputLeavesNoTemporaryFile) {
