@@ -114,6 +114,9 @@ Transcription transcribe(const WaveFile& wave, const TranscriptionSettings& sett
 // the enhanced analysis hears it best; the exact analysis gets its values
 // rounded to 16 bits.
 Transcription transcribe(const AudioSignal& recording, const TranscriptionSettings& settings);
+// A recording that a reader gives block by block (the command's way) goes
+// to the enhanced analysis's own entry, an EnhancedTranscriber
+// (core/EnhancedTranscription.h), which analyses it while it is read.
 
 // The largest |sample| of a recording, in 16-bit units.
 int loudestSample(const WaveFile& wave);
