@@ -40,10 +40,12 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (descriptor_ >= 0) ::close(descriptor_);
-        if (!path_.empty()) std::remove(path_.c_str());
+        if (named_) std::remove(path_.c_str());
     }
     // Makes one in the system's temporary folder (TMPDIR); false when none
-    // can be made.
+    // can be made. Where the system names open files (/proc/self/fd), its
+    // name goes at once and it is read by that one: nothing is left behind
+    // even when the program is stopped while reading.
     bool create() {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
@@ -51,7 +53,13 @@ public:
         std::string name = (folder / "wav2midi-input-XXXXXX").string();
         descriptor_ = ::mkstemp(name.data());
         if (descriptor_ < 0) return false;
-        path_ = name;
+        const std::string open = "/proc/self/fd/" + std::to_string(descriptor_);
+        if (::access(open.c_str(), R_OK) == 0 && std::remove(name.c_str()) == 0) {
+            path_ = open;
+        } else {
+            path_ = name;
+            named_ = true;
+        }
         return true;
     }
     // Appends count bytes; how many reached the file (all but where it
@@ -70,6 +78,7 @@ public:
 
 private:
     std::string path_;
+    bool named_ = false; // path_ is its name in the folder, removed at the end
     int descriptor_ = -1;
 };
 

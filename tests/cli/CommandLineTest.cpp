@@ -234,6 +234,18 @@ TEST_F(CommandLineTest, StandardInputLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
+// While standard input is still coming, its temporary copy has no name in
+// the folder: a program stopped then leaves nothing behind.
+TEST_F(CommandLineTest, StandardInputBeingReadHasNoNameInTheFolder) {
+    writeRecording("rec.wav");
+    fs::create_directory(dir.file("tmp"));
+    const std::string command = "cd '" + dir.path().string() + "' && ( head -c 100 rec.wav; sleep 2 ) | env TMPDIR=tmp '" +
+                                WAV2MIDI_PROGRAM "' -q -o out.mid - 2> errors.txt & sleep 1; ls '" +
+                                dir.file("tmp") + "' > '" + dir.file("listing.txt") + "'; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(bytes("listing.txt"), "");
+}
+
 // No input or output is lost, whatever the names.
 TEST_F(CommandLineTest, NameThatIsNotUtf8KeepsEveryInput) {
     const std::string odd = "caf\xE9.wav";
