@@ -177,18 +177,20 @@ void EnhancedTranscriber::reportSteps(const KeyTracks& tracks, const PitchCandid
     const double last = std::min<double>(steps, segment.reportedTo - segment.firstStep);
     if (!strengths_) strengths_.emplace(reportedFrequencies(candidates, settings_), stepSeconds_);
     strengths_->reserve(static_cast<std::uint32_t>(std::max(0.0, last - first)));
-    std::vector<ShortFloat> column;
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < tracks.strengths.keys(); ++k)
+        if (keyInRange(candidates.lowestKey + static_cast<int>(k), settings_)) kept.push_back(k);
+    std::vector<ShortFloat> column(kept.size());
+    ShortFloat strongest = toShortFloat(strongest_);
     for (auto step = static_cast<std::uint32_t>(first); step < last; ++step) {
         flux_.push_back(tracks.flux[step]);
-        column.clear();
-        for (std::size_t k = 0; k < tracks.strengths.keys(); ++k) {
-            const ShortFloat value = tracks.strengths.at(step, k);
-            // Positive floats keep their order as ShortFloat codes.
-            strongest_ = std::max(strongest_, fromShortFloat(value));
-            if (keyInRange(candidates.lowestKey + static_cast<int>(k), settings_)) column.push_back(value);
-        }
+        const ShortFloat* values = tracks.strengths.step(step);
+        // Positive floats keep their order as ShortFloat codes.
+        for (std::size_t k = 0; k < tracks.strengths.keys(); ++k) strongest = std::max(strongest, values[k]);
+        for (std::size_t i = 0; i < kept.size(); ++i) column[i] = values[kept[i]];
         strengths_->add(column.data());
     }
+    strongest_ = fromShortFloat(strongest);
 }
 
 Transcription EnhancedTranscriber::finish() {

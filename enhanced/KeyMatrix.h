@@ -23,6 +23,7 @@ public:
     const Value& at(std::uint32_t step, std::size_t key) const { return values_[std::size_t{step} * keys_ + key]; }
     // A step's keys, lowest first.
     Value* step(std::uint32_t step) { return values_.data() + std::size_t{step} * keys_; }
+    const Value* step(std::uint32_t step) const { return values_.data() + std::size_t{step} * keys_; }
 
     // Every value, step after step.
     std::vector<Value>& values() { return values_; }
