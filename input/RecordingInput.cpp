@@ -53,9 +53,9 @@ public:
         std::string name = (folder / "wav2midi-input-XXXXXX").string();
         descriptor_ = ::mkstemp(name.data());
         if (descriptor_ < 0) return false;
-        const std::string open = "/proc/self/fd/" + std::to_string(descriptor_);
-        if (::access(open.c_str(), R_OK) == 0 && std::remove(name.c_str()) == 0) {
-            path_ = open;
+        const std::string byDescriptor = "/proc/self/fd/" + std::to_string(descriptor_);
+        if (::access(byDescriptor.c_str(), R_OK) == 0 && std::remove(name.c_str()) == 0) {
+            path_ = byDescriptor;
         } else {
             path_ = name;
             named_ = true;
@@ -104,8 +104,8 @@ Source copiedSource(std::FILE* stream, const char* failure) {
         const std::size_t written = copy->append(block, got);
         if (written == got) continue;
         const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(copy->path().c_str(), "rb"));
-        std::string bytes = file ? readWhole(file.get(), failure) : std::string{};
         if (!file) throw std::runtime_error(failure);
+        std::string bytes = readWhole(file.get(), failure);
         bytes.append(block + written, got - written);
         bytes += readWhole(stream, failure);
         return {true, std::move(bytes), nullptr};

@@ -234,6 +234,20 @@ TEST_F(CommandLineTest, StandardInputLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
+// A temporary folder that fills while standard input is copied (here a
+// file size limit of 4 KiB) leaves the copy in memory, to the same notes.
+TEST_F(CommandLineTest, StandardInputWhoseCopyRunsOutOfRoomIsReadInMemory) {
+    writeRecording("rec.wav");
+    const std::string expected = run("--analysis enhanced -o - rec.wav").output;
+    ASSERT_GT(bytes("rec.wav").size(), 8192u);
+    fs::create_directory(dir.file("tmp"));
+    const std::string command = "cd '" + dir.path().string() + "' && (trap '' XFSZ; ulimit -f 8; exec env TMPDIR=tmp '" +
+                                WAV2MIDI_PROGRAM "' --analysis enhanced - < rec.wav > piped.mid 2> errors.txt)";
+    ASSERT_EQ(std::system(command.c_str()), 0) << bytes("errors.txt");
+    EXPECT_EQ(bytes("piped.mid"), expected);
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
 // While standard input is still coming, its temporary copy has no name in
 // the folder: a program stopped then leaves nothing behind.
 TEST_F(CommandLineTest, StandardInputBeingReadHasNoNameInTheFolder) {
