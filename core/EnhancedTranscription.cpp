@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/AttackPartials.h"
@@ -83,12 +84,12 @@ std::vector<TrackedNote> trackedNotes(const KeyTracks& tracks, int lowestKey, do
     return notes;
 }
 
-// The frequencies of the keys a transcription reports.
-std::vector<double> reportedFrequencies(const PitchCandidates& candidates, const TranscriptionSettings& settings) {
-    std::vector<double> frequencies;
+// The keys a transcription reports, as indices from the lowest analysed.
+std::vector<std::size_t> reportedKeys(const PitchCandidates& candidates, const TranscriptionSettings& settings) {
+    std::vector<std::size_t> kept;
     for (int key = candidates.lowestKey; key <= candidates.highestKey; ++key)
-        if (keyInRange(key, settings)) frequencies.push_back(keyFrequency(key));
-    return frequencies;
+        if (keyInRange(key, settings)) kept.push_back(static_cast<std::size_t>(key - candidates.lowestKey));
+    return kept;
 }
 
 // The analysis-rate signal held at once: a segment with its margins, and
@@ -175,11 +176,13 @@ void EnhancedTranscriber::reportSteps(const KeyTracks& tracks, const PitchCandid
     const std::uint32_t steps = tracks.strengths.steps();
     const double first = std::max(0.0, segment.reportedFrom - segment.firstStep);
     const double last = std::min<double>(steps, segment.reportedTo - segment.firstStep);
-    if (!strengths_) strengths_.emplace(reportedFrequencies(candidates, settings_), stepSeconds_);
+    const std::vector<std::size_t> kept = reportedKeys(candidates, settings_);
+    if (!strengths_) {
+        std::vector<double> frequencies;
+        for (std::size_t k : kept) frequencies.push_back(keyFrequency(candidates.lowestKey + static_cast<int>(k)));
+        strengths_.emplace(std::move(frequencies), stepSeconds_);
+    }
     strengths_->reserve(static_cast<std::uint32_t>(std::max(0.0, last - first)));
-    std::vector<std::size_t> kept;
-    for (std::size_t k = 0; k < tracks.strengths.keys(); ++k)
-        if (keyInRange(candidates.lowestKey + static_cast<int>(k), settings_)) kept.push_back(k);
     std::vector<ShortFloat> column(kept.size());
     ShortFloat strongest = toShortFloat(strongest_);
     for (auto step = static_cast<std::uint32_t>(first); step < last; ++step) {

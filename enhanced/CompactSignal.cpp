@@ -83,10 +83,12 @@ CompactSignal CompactSignal::part(std::size_t first, std::size_t count) const {
     // (under a block) stays as the floats those codes stand for.
     const std::size_t sealedEnd = std::min(first + count, stored_) / blockLength * blockLength;
     const std::size_t sealedCount = sealedEnd > first ? sealedEnd - first : 0;
-    result.codes_.assign(codes_.begin() + static_cast<std::ptrdiff_t>(first),
-                         codes_.begin() + static_cast<std::ptrdiff_t>(first + sealedCount));
-    result.scales_.assign(scales_.begin() + static_cast<std::ptrdiff_t>(first / blockLength),
-                          scales_.begin() + static_cast<std::ptrdiff_t>((first + sealedCount) / blockLength));
+    if (sealedCount > 0) {
+        result.codes_.assign(codes_.begin() + static_cast<std::ptrdiff_t>(first),
+                             codes_.begin() + static_cast<std::ptrdiff_t>(first + sealedCount));
+        result.scales_.assign(scales_.begin() + static_cast<std::ptrdiff_t>(first / blockLength),
+                              scales_.begin() + static_cast<std::ptrdiff_t>((first + sealedCount) / blockLength));
+    }
     result.stored_ = sealedCount;
     result.tail_.resize(count - sealedCount);
     copy(static_cast<std::int64_t>(first + sealedCount), result.tail_.size(), result.tail_.data());
