@@ -5,13 +5,8 @@
 #include <utility>
 
 #include "enhanced/AnalysisFrame.h"
-#include "enhanced/AttackPartials.h"
-#include "enhanced/HumRemoval.h"
 #include "enhanced/KeyTracks.h"
-#include "enhanced/NoteActivation.h"
-#include "enhanced/NoteDecoding.h"
-#include "enhanced/NoteEnds.h"
-#include "enhanced/PartialNotes.h"
+#include "enhanced/NoteStages.h"
 #include "enhanced/PitchEstimation.h"
 #include "enhanced/RestrikeEnds.h"
 #include "enhanced/TuningEstimation.h"
@@ -69,19 +64,6 @@ void placeOnBeats(Transcription& transcription, const std::vector<float>& flux, 
     for (const TempoMap::Change& change : map.changes())
         transcription.midi.tempoChanges.push_back({change.tick, change.microsecondsPerQuarter});
     transcription.midi.beatsPerBar = static_cast<std::uint8_t>(transcription.meter.beatsPerBar);
-}
-
-// The notes of a segment's tracks, in its own steps: the note model's
-// decisions, then the verdicts on hum, partials and ends.
-std::vector<TrackedNote> trackedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds) {
-    const ActivationFeatures features(tracks, lowestKey, stepSeconds);
-    NoteProbabilities probabilities;
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &probabilities);
-    removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
-    judgePartialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
-    dropAttackPartials(notes, stepSeconds);
-    chooseNoteEnds(notes, tracks.strengths, probabilities, lowestKey, features.timbre(), stepSeconds);
-    return notes;
 }
 
 // The keys a transcription reports, as indices from the lowest analysed.
@@ -151,7 +133,7 @@ void EnhancedTranscriber::analyseSegment(const CompactSignal& signal, const Reco
     const std::uint32_t steps = analysedCount == 0 || candidates.keys.empty() ? 0 : analysedCount / hop + 1;
     stepSeconds_ = hop / analysedRate;
     KeyTracks tracks = keyTracks(signal, candidates, hop, steps);
-    reportNotes(trackedNotes(tracks, candidates.lowestKey, stepSeconds_), segment);
+    reportNotes(stagedNotes(tracks, candidates.lowestKey, stepSeconds_).notes, segment);
     // Only the strengths are read from here on.
     tracks.presences = {};
     tracks.rises = {};

@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "RecordingTracks.h"
-#include "enhanced/AttackPartials.h"
-#include "enhanced/HumRemoval.h"
-#include "enhanced/NoteActivation.h"
-#include "enhanced/NoteDecoding.h"
 #include "enhanced/NoteEnds.h"
-#include "enhanced/PartialNotes.h"
+#include "enhanced/NoteStages.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,13 +20,9 @@ int main(int argc, char** argv) {
     const int lowestKey = recording.candidates.lowestKey;
     const double stepSeconds = recording.stepSeconds;
     const KeyTracks& tracks = recording.tracks;
-    const ActivationFeatures features(tracks, lowestKey, stepSeconds);
-    NoteProbabilities probabilities;
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &probabilities);
-    removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
-    judgePartialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
-    dropAttackPartials(notes, stepSeconds);
-    for (const EndPlace& place : endPlaces(notes, tracks.strengths, probabilities, lowestKey, features.timbre(), stepSeconds)) {
+    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::attackPartialsDropped);
+    const std::vector<TrackedNote>& notes = staged.notes;
+    for (const EndPlace& place : endPlaces(notes, tracks.strengths, staged.probabilities, lowestKey, staged.timbre.data(), stepSeconds)) {
         const TrackedNote& note = notes[place.index];
         std::printf("%d %.4f %.4f %.4f", note.key, note.onsetStep * stepSeconds, place.step * stepSeconds,
                     (note.lastStep + 1) * stepSeconds);

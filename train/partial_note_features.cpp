@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "RecordingTracks.h"
-#include "enhanced/HumRemoval.h"
-#include "enhanced/NoteActivation.h"
-#include "enhanced/NoteDecoding.h"
+#include "enhanced/NoteStages.h"
 #include "enhanced/PartialNotes.h"
 
 int main(int argc, char** argv) {
@@ -22,10 +20,9 @@ int main(int argc, char** argv) {
     const int lowestKey = recording.candidates.lowestKey;
     const double stepSeconds = recording.stepSeconds;
     const KeyTracks& tracks = recording.tracks;
-    const ActivationFeatures features(tracks, lowestKey, stepSeconds);
-    std::vector<TrackedNote> notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds);
-    removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
-    const PartialNotes partial = partialNotes(notes, tracks.strengths, lowestKey, features.timbre(), stepSeconds);
+    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::humRemoved);
+    const std::vector<TrackedNote>& notes = staged.notes;
+    const PartialNotes partial = partialNotes(notes, tracks.strengths, lowestKey, staged.timbre.data(), stepSeconds);
     const auto write = [&](char kind, const std::vector<PartialNote>& found) {
         for (const PartialNote& candidate : found) {
             const TrackedNote& note = notes[candidate.index];

@@ -1,0 +1,26 @@
+#include "enhanced/NoteStages.h"
+
+#include <algorithm>
+
+#include "enhanced/AttackPartials.h"
+#include "enhanced/HumRemoval.h"
+#include "enhanced/NoteEnds.h"
+#include "enhanced/PartialNotes.h"
+
+StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds, NoteStage last) {
+    StagedNotes staged;
+    const ActivationFeatures features(tracks, lowestKey, stepSeconds);
+    std::copy(features.timbre(), features.timbre() + timbreFeatures, staged.timbre.begin());
+    const float* timbre = staged.timbre.data();
+    std::vector<TrackedNote>& notes = staged.notes;
+    notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &staged.probabilities);
+    if (last == NoteStage::decoded) return staged;
+    removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
+    if (last == NoteStage::humRemoved) return staged;
+    judgePartialNotes(notes, tracks.strengths, lowestKey, timbre, stepSeconds);
+    if (last == NoteStage::partialsJudged) return staged;
+    dropAttackPartials(notes, stepSeconds);
+    if (last == NoteStage::attackPartialsDropped) return staged;
+    chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);
+    return staged;
+}
