@@ -28,7 +28,7 @@ void EnhancedReading::take(const float* samples, std::size_t count) {
 DecimatedRecording EnhancedReading::finish() {
     DecimatedRecording recording;
     recording.sampleRate = sampleRate_;
-    recording.sampleCount = static_cast<std::uint32_t>(count_);
+    recording.sampleCount = count_;
     recording.loudestSample = static_cast<int>(std::lround(std::min(loudest_, 32768.0f)));
     if (decimator_) {
         const DecimatedSignal rest = decimator_->finish();

@@ -13,7 +13,7 @@
 struct DecimatedRecording {
     CompactSignal signal;
     std::uint32_t sampleRate = 0;  // of the recording, samples per second
-    std::uint32_t sampleCount = 0; // of the recording
+    std::uint64_t sampleCount = 0; // of the recording (a day at 48 kHz passes 32 bits)
     int loudestSample = 0;         // largest |sample|, 16-bit units
 };
 

@@ -191,7 +191,7 @@ Transcription EnhancedTranscriber::finish() {
     transcription.midi = MidiLayout{ticksPerQuarter, microsecondsPerQuarter, 0, 0, 0, {}, 0};
     transcription.sampleRate = recording.sampleRate;
     const double rate = static_cast<double>(recording.sampleRate);
-    const std::uint32_t sampleCount = recording.sampleCount;
+    const auto sampleCount = static_cast<double>(recording.sampleCount);
     transcription.seconds = recording.sampleRate == 0 ? 0.0 : sampleCount / rate;
     transcription.loudestSample = recording.loudestSample;
 
@@ -204,7 +204,7 @@ Transcription EnhancedTranscriber::finish() {
         note.startSeconds = std::max(0.0, found.onsetStep * stepSeconds_);
         // Never before its start, whatever the tracking did.
         note.endSeconds = std::max((found.lastStep + 1) * stepSeconds_, note.startSeconds + stepSeconds_);
-        note.onsetSample = static_cast<std::uint32_t>(std::min<double>(sampleCount, std::round(note.startSeconds * rate)));
+        note.onsetSample = static_cast<std::uint32_t>(std::min({sampleCount, std::round(note.startSeconds * rate), double{UINT32_MAX}}));
         note.velocity = velocityOf(found.peak, strongest_);
         note.loudness = strongest_ > 0 ? found.peak / strongest_ : 0.0;
         note.frequency = keyFrequency(found.key);
