@@ -26,6 +26,17 @@ double logPeakOffset(float before, float at, float after) {
     return peakOffset(logOf(before), logOf(at), logOf(after));
 }
 
+// Whether magnitudes[bin] is the largest within reach bins either side (the
+// first of equal ones).
+bool isIsolatedPeak(const std::vector<float>& magnitudes, std::size_t bin, std::size_t reach) {
+    const float at = magnitudes[bin];
+    const std::size_t from = bin > reach ? bin - reach : 0;
+    const std::size_t to = std::min(magnitudes.size() - 1, bin + reach);
+    for (std::size_t other = from; other <= to; ++other)
+        if (other < bin ? magnitudes[other] >= at : magnitudes[other] > at) return false;
+    return true;
+}
+
 // The frame's strongest peaks that stand above its noise.
 void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const TuningSettings& settings,
                     std::vector<float>& scratch, std::vector<Peak>& peaks) {
@@ -36,9 +47,10 @@ void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const Tu
     scratch.assign(magnitudes.begin() + static_cast<std::ptrdiff_t>(first),
                    magnitudes.begin() + static_cast<std::ptrdiff_t>(last));
     const float floor = medianOf(scratch, 0.0f) * settings.leastPeakRatio;
+    const auto reach = static_cast<std::size_t>(std::max(1.0, std::round(settings.isolationHz / binHz)));
     for (std::size_t bin = first; bin < last; ++bin) {
         const float at = magnitudes[bin];
-        if (at <= floor || at <= magnitudes[bin - 1] || at < magnitudes[bin + 1]) continue;
+        if (at <= floor || !isIsolatedPeak(magnitudes, bin, reach)) continue;
         peaks.push_back({at, (static_cast<double>(bin) + logPeakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
     }
     const std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);

@@ -34,6 +34,17 @@ struct TuningSettings {
     // A peak counts only where it stands this many times above the frame's
     // median magnitude (noise has no pitch).
     float leastPeakRatio = 20.0f;
+    // And only where it is the largest within this many hertz either side.
+    // The 0.2 s window's side lobes lie 5 Hz apart, each smaller than the
+    // one nearer its peak; beside a pure tone they stand far above a clean
+    // signal's noise and outnumbered it, so that a sine of 200 Hz (35 cents
+    // sharp of G3) read 27 cents flat and was written as G#3. Two partials
+    // closer than this are not told apart by the window anyway. 5 Hz left
+    // every render in tune as it was (the tuning, held-out, later-music
+    // and corpus sets, 666 renders) and read renders 30, 20 and 25 cents
+    // off as well as before (mean error 3.0, 3.5 and 3.5 cents); 7.5 Hz
+    // moved one render in tune.
+    double isolationHz = 5.0;
     // Distances are summed in bins of a cent and smoothed over this many
     // either side to find the most common.
     int smoothingCents = 3;

@@ -58,6 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TuningCase{"Ensemble", {-6.0, 6.0}, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A test tone has one partial and nothing else: the window's side lobes
+// beside it stand far above a clean signal's noise, yet are no pitch (they
+// made a 200 Hz tone read 27 cents flat of G#3). Within 4 cents: one
+// peak's place, read between the padded spectrum's bins, is all there is.
+TEST(TuningEstimation, APureToneReadsItsOwnDistanceFromItsKey) {
+    for (const double hz : {199.0, 200.0, 201.0, 445.0, 1000.0}) {
+        std::vector<float> samples(3 * rate);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(8000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+        const double cents = 1200.0 * std::log2(hz / 440.0);
+        const double fromKey = cents - 100.0 * std::round(cents / 100.0);
+        EXPECT_NEAR(estimateTuningCents(compacted(samples, rate)), fromKey, 4.0) << hz << " Hz";
+    }
+}
+
 TEST(TuningEstimation, NoiseAndSilenceHaveNoPitch) {
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.1f);
