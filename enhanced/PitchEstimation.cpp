@@ -179,6 +179,17 @@ void PitchEstimator::octaveFeatures(float* out, std::size_t best, float bestSali
     out[14] = static_cast<float>(std::log2(candidates_.frequencies[best] / 440.0));
 }
 
+bool PitchEstimator::isLonePartial(std::size_t candidate) const {
+    const std::size_t below = candidate - octaveSteps_;
+    float amplitudes[maxHarmonics];
+    salience(candidate, amplitudes);
+    const auto [odd, even] = oddAndEvenPartials(amplitudes, harmonics_[candidate].size());
+    salience(below, amplitudes);
+    const auto [oddBelow, evenBelow] = oddAndEvenPartials(amplitudes, harmonics_[below].size());
+    const float share = settings_.silentPartialShare;
+    return even <= share * odd && oddBelow <= share * evenBelow;
+}
+
 // Of the pitch found and its octaves below and above, the one that sounds:
 // the trained octave choice decides (the hand rules, only while training
 // rows are gathered).
@@ -188,6 +199,13 @@ std::size_t PitchEstimator::chosenOctave(std::size_t best, float& bestSalience, 
     float features[octaveFeatureCount];
     octaveFeatures(features, best, bestSalience, first, found);
     int side = octaveChoice(features, best >= o, best + o < harmonics_.size());
+    // A lone partial (a pure tone: no even partials, and none of the odd
+    // ones of the octave below, which is heard only in those) is the pitch
+    // it sounds at. The model took a test tone above G6, whose neighbours'
+    // partials read zero or rounding noise, for the octave under it. Only
+    // before any sound was taken out: after it, such silences are what the
+    // taking out left.
+    if (side == 0 && found == 0 && isLonePartial(best)) side = 1;
     if (voiceLog) {
         float ruleSalience = bestSalience;
         const std::size_t rule = upperOctaveIfOnlyItSounds(lowerOctaveIfItSounds(best, ruleSalience), ruleSalience);

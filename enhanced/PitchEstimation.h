@@ -61,6 +61,10 @@ struct PitchSettings {
     // 2.8 times (99 % under 2.2); notes of the rendered pieces, in a room
     // with noise 40 dB under them too, lost none up to 12 times.
     float noiseSalienceRatio = 6.0f;
+    // Partials under this share of their neighbours' (40 dB under) are
+    // silent: a pure tone's octave and the octave below it have none, while
+    // a clean recording of an instrument has some of each.
+    float silentPartialShare = 1e-2f;
 
     // The hand rules the trained decisions replaced: they decide only while
     // the training rows are gathered (VoiceDecisionLog), so that the rows
@@ -143,6 +147,10 @@ private:
     std::size_t lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
     std::size_t chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const;
+    // Whether the candidate (with an octave below it) sounds alone: its
+    // even partials and the odd ones of the octave below (of the first six)
+    // stay under PitchSettings::silentPartialShare of the others.
+    bool isLonePartial(std::size_t candidate) const;
     void octaveFeatures(float* out, std::size_t best, float bestSalience, float first, std::size_t found) const;
     bool fundamentalSounds(std::size_t candidate, const float* amplitudes) const;
     // Notes in changed_ where the magnitudes changed.

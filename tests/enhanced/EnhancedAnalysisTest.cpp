@@ -261,6 +261,19 @@ TEST(EnhancedAnalysis, PartialsOfOneToneAreNoNotes) {
     EXPECT_EQ(transcription.notes[0].key, 57);
 }
 
+// A test tone (a sine) is written at its own key over the whole range
+// asked for: above G6 its octave below was taken for it.
+TEST(EnhancedAnalysis, ATestToneIsWrittenAtItsKey) {
+    const Timbre sine{{1.0}, 1000.0};
+    for (const int key : {45, 69, 88, 91, 96, 103, 108}) {
+        WaveFile wave;
+        render(wave, {{key, 0.5, 1.0}}, sine, 16000);
+        const Transcription transcription = transcribeWholeRange(wave);
+        ASSERT_EQ(transcription.notes.size(), 1u) << key;
+        EXPECT_EQ(transcription.notes[0].key, key);
+    }
+}
+
 // An organ's rank that sounds a fifth up adds a partial at 1.5 times the
 // fundamental: with the note's own, they are the partials 2, 3, 4, 6 and 8 of
 // the octave below (and 2 of a fourth below), which have no fundamental.
