@@ -53,9 +53,10 @@ void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const Tu
         if (at <= floor || !isIsolatedPeak(magnitudes, bin, reach)) continue;
         peaks.push_back({at, (static_cast<double>(bin) + logPeakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
     }
-    const std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);
+    std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);
     std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(),
                       [](const Peak& a, const Peak& b) { return a.magnitude > b.magnitude; });
+    while (kept > 0 && peaks[kept - 1].magnitude < settings.leastStrongestShare * peaks[0].magnitude) --kept;
     peaks.resize(kept);
 }
 

@@ -34,6 +34,15 @@ struct TuningSettings {
     // A peak counts only where it stands this many times above the frame's
     // median magnitude (noise has no pitch).
     float leastPeakRatio = 20.0f;
+    // And only where it reaches this share of the frame's strongest peak:
+    // in a clean digital signal the median is so low that a synthesiser's
+    // aliases 60 dB under its tone passed, outnumbered the tone's partials,
+    // and put a triangle wave's A6 at 45 cents sharp, where the analysis
+    // looked past its own pitch.
+    // 1 % (40 dB) left every render in tune as it was but one of 666 (a
+    // piano melody read 12.9 cents sharp for 13.1, to the same notes), and
+    // the renders 30, 20 and 25 cents off read as before.
+    float leastStrongestShare = 0.01f;
     // And only where it is the largest within this many hertz either side.
     // The 0.2 s window's side lobes lie 5 Hz apart, each smaller than the
     // one nearer its peak; beside a pure tone they stand far above a clean

@@ -73,6 +73,20 @@ TEST(TuningEstimation, APureToneReadsItsOwnDistanceFromItsKey) {
     }
 }
 
+// A synthesiser's tone with its aliases 55 dB under it, more of them in a
+// frame than the tone has partials, and not on the keys' grid: they are no
+// tuning (a triangle wave's A6 read 45 cents sharp and lost its note).
+TEST(TuningEstimation, FaintAliasesOfAToneAreNoTuning) {
+    std::vector<float> samples(3 * rate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double value = 8000.0 * std::sin(2.0 * M_PI * 1760.0 * t);
+        for (int alias = 0; alias < 12; ++alias) value += 14.0 * std::sin(2.0 * M_PI * (160.0 + 320.0 * alias) * t);
+        samples[i] = static_cast<float>(value);
+    }
+    EXPECT_EQ(estimateTuningCents(compacted(samples, rate)), 0.0);
+}
+
 TEST(TuningEstimation, NoiseAndSilenceHaveNoPitch) {
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.1f);
