@@ -12,7 +12,7 @@ another folder, --est), matches the notes as the note F1 does (onsets within
                  heard as one note);
   at+N / at-N    a note N keys above or below begins with it (an octave,
                  a twelfth or two octaves: a note taken for its partial, or
-                 the other way round);
+                 the other way round; a semitone: the key beside it);
   other          nothing of the kind (a note not heard at all);
 - a note found that was not written:
   twin           a written note of its key begins there, matched to
@@ -20,7 +20,8 @@ another folder, --est), matches the notes as the note F1 does (onsets within
   restrike       it begins inside a written note of its key (an attack
                  heard in a held note: a bow change, vibrato, a room);
   interval+N/-N  it begins with a written note N keys below or above it
-                 (N keys above the written note: its partial);
+                 (N keys above the written note: its partial; one key: the
+                 spread of a short note's spectrum);
   other          nothing of the kind.
 
 It prints the counts by instrument family and kind of music (the last two
@@ -48,6 +49,8 @@ NEAR_SECONDS = 0.15
 TOGETHER_SECONDS = 0.1
 # The intervals at which a partial lies: octave, twelfth, two octaves.
 PARTIAL_KEYS = (12, 19, 24)
+# And a semitone: a short note's spectrum spreads to the keys beside it.
+NEIGHBOUR_KEYS = (1,)
 
 
 def matched(ref, est):
@@ -66,7 +69,7 @@ def interval_near(start, key, others):
     """The signed keys from key to a note of others that begins with it at a partial's interval."""
     for other_start, _, other_key in others:
         apart = other_key - key
-        if abs(other_start - start) <= TOGETHER_SECONDS and abs(apart) in PARTIAL_KEYS:
+        if abs(other_start - start) <= TOGETHER_SECONDS and abs(apart) in PARTIAL_KEYS + NEIGHBOUR_KEYS:
             return apart
     return None
 
