@@ -15,10 +15,12 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out] [--pieces N] [--work DIR] [--options "..."] [--cents C]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high] [--pieces N] [--work DIR] [--options "..."] [--cents C]
 
-The tuning set (seeds from 0) is the one settings may be chosen on; the
-held-out set (seeds from 10000) is only measured. No audio is kept unless
+The tuning set (seeds from 0) is the one settings may be chosen on, with
+the high set (seeds from 40000: melodies in the top two octaves, which the
+other sets hardly reach); the held-out set (seeds from 10000) is only
+measured. No audio is kept unless
 --work names a folder.
 Needs Debian's fluidsynth, sox, python3-mido, python3-mir-eval and a
 SoundFont (fluid-soundfont-gm; timgm6mb-soundfont and musescore3's add more).
@@ -106,6 +108,30 @@ def broken_chords(rng):
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 
 
+def high_melody(rng, family):
+    """A melody in the top two octaves (of the piano's; a flute's or a violin's highest notes), leaps included."""
+    low, high = (84, 106) if family == "piano" else (79, 98)
+    beat = 60.0 / rng.uniform(70, 130)
+    notes, t, key = [], 0.5, rng.randrange(low, high)
+    for _ in range(rng.randrange(14, 22)):
+        length = beat * rng.choice([0.5, 1, 1, 2])
+        notes.append((key, t, length * rng.uniform(0.6, 0.95), rng.randrange(60, 110)))
+        t += length
+        key = min(high, max(low, key + rng.choice([-5, -3, -2, -1, 1, 2, 3, 4, 7, 12, -12])))
+    return notes, 60.0 / beat
+
+
+def high_pieces(first_seed, count):
+    """Like pieces, for the set of high melodies: piano, flute, piano, strings in turn."""
+    result = []
+    for n in range(count):
+        seed = first_seed + n
+        family = ["piano", "flute", "piano", "strings"][n % 4]
+        notes, tempo = high_melody(random.Random(seed), family)
+        result.append((f"{seed}-high-{family}", family, notes, tempo))
+    return result
+
+
 def pieces(first_seed, count):
     """(name, family, notes, beats per minute) for count pieces from first_seed on, every kind on every instrument."""
     result = []
@@ -191,7 +217,8 @@ def f1(ref, est, offsets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--set", choices=["tuning", "held-out"], default="held-out")
+    parser.add_argument("--set", choices=["tuning", "held-out", "high"], default="held-out",
+                        help="high: melodies in the top two octaves, a second set to choose settings on")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -206,12 +233,13 @@ def main():
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
-    first_seed = 0 if args.set == "tuning" else 10000
+    first_seed = {"tuning": 0, "held-out": 10000, "high": 40000}[args.set]
+    chosen = high_pieces if args.set == "high" else pieces
     rows = []
     for soundfont in soundfonts:
         for room in (False, True):
             condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
-            for name, family, notes, tempo in pieces(first_seed, args.pieces):
+            for name, family, notes, tempo in chosen(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
                 render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))

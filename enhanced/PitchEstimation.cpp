@@ -179,15 +179,11 @@ void PitchEstimator::octaveFeatures(float* out, std::size_t best, float bestSali
     out[14] = static_cast<float>(std::log2(candidates_.frequencies[best] / 440.0));
 }
 
-bool PitchEstimator::isLonePartial(std::size_t candidate) const {
-    const std::size_t below = candidate - octaveSteps_;
+bool PitchEstimator::oddPartialsSound(std::size_t candidate) const {
     float amplitudes[maxHarmonics];
     salience(candidate, amplitudes);
     const auto [odd, even] = oddAndEvenPartials(amplitudes, harmonics_[candidate].size());
-    salience(below, amplitudes);
-    const auto [oddBelow, evenBelow] = oddAndEvenPartials(amplitudes, harmonics_[below].size());
-    const float share = settings_.silentPartialShare;
-    return even <= share * odd && oddBelow <= share * evenBelow;
+    return odd >= settings_.lowerOctaveOddShare * even;
 }
 
 // Of the pitch found and its octaves below and above, the one that sounds:
@@ -199,13 +195,15 @@ std::size_t PitchEstimator::chosenOctave(std::size_t best, float& bestSalience, 
     float features[octaveFeatureCount];
     octaveFeatures(features, best, bestSalience, first, found);
     int side = octaveChoice(features, best >= o, best + o < harmonics_.size());
-    // A lone partial (a pure tone: no even partials, and none of the odd
-    // ones of the octave below, which is heard only in those) is the pitch
-    // it sounds at. The model took a test tone above G6, whose neighbours'
-    // partials read zero or rounding noise, for the octave under it. Only
-    // before any sound was taken out: after it, such silences are what the
-    // taking out left.
-    if (side == 0 && found == 0 && isLonePartial(best)) side = 1;
+    // The octave below sounds only where its odd partials do (the even ones
+    // are the found pitch's own). The model learned its choice from music
+    // below about G6 and took high notes, whose octave below has no odd
+    // partials at all, for that octave: a sine above G6 always, the top
+    // octave of a rendered piano mostly. It takes the octave below now only
+    // where, before any sound was taken out of the frame (after it, taking
+    // out leaves such silences where a note does sound), that octave's odd
+    // partials reach the share the hand rule asked of them.
+    if (side == 0 && found == 0 && !oddPartialsSound(best - o)) side = 1;
     if (voiceLog) {
         float ruleSalience = bestSalience;
         const std::size_t rule = upperOctaveIfOnlyItSounds(lowerOctaveIfItSounds(best, ruleSalience), ruleSalience);

@@ -61,10 +61,6 @@ struct PitchSettings {
     // 2.8 times (99 % under 2.2); notes of the rendered pieces, in a room
     // with noise 40 dB under them too, lost none up to 12 times.
     float noiseSalienceRatio = 6.0f;
-    // Partials under this share of their neighbours' (40 dB under) are
-    // silent: a pure tone's octave and the octave below it have none, while
-    // a clean recording of an instrument has some of each.
-    float silentPartialShare = 1e-2f;
 
     // The hand rules the trained decisions replaced: they decide only while
     // the training rows are gathered (VoiceDecisionLog), so that the rows
@@ -73,7 +69,13 @@ struct PitchSettings {
     float overtoneRatio = 0.4f;
     // The octave below a found pitch is taken instead when its odd partials
     // reach this share of its even ones and its salience this share, and
-    // its fundamental this share of its second partial.
+    // its fundamental this share of its second partial. The first share
+    // also bounds the trained choice (PitchEstimator::chosenOctave): on
+    // melodies in the top two octaves (48 renders, seeds 40000 on; note F1
+    // 0.636 without the bound) 0.01 gave 0.723, 0.03 0.766, 0.1 0.793, 0.3
+    // 0.804, with the tuning set (0.8821) at 0.8821, 0.8821, 0.8818 and
+    // 0.8813 and the training's later music (0.8360) at 0.8360, 0.8360,
+    // 0.8359 and 0.8361.
     float lowerOctaveOddShare = 0.3f;
     float lowerOctaveSalienceShare = 0.3f;
     float lowerOctaveFundamentalShare = 0.07f;
@@ -147,10 +149,9 @@ private:
     std::size_t lowerOctaveIfItSounds(std::size_t best, float& bestSalience) const;
     std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
     std::size_t chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const;
-    // Whether the candidate (with an octave below it) sounds alone: its
-    // even partials and the odd ones of the octave below (of the first six)
-    // stay under PitchSettings::silentPartialShare of the others.
-    bool isLonePartial(std::size_t candidate) const;
+    // Whether the candidate's odd partials (of its first six) reach
+    // PitchSettings::lowerOctaveOddShare of its even ones.
+    bool oddPartialsSound(std::size_t candidate) const;
     void octaveFeatures(float* out, std::size_t best, float bestSalience, float first, std::size_t found) const;
     bool fundamentalSounds(std::size_t candidate, const float* amplitudes) const;
     // Notes in changed_ where the magnitudes changed.

@@ -274,6 +274,18 @@ TEST(EnhancedAnalysis, ATestToneIsWrittenAtItsKey) {
     }
 }
 
+// A melody in the piano's top two octaves, of tones whose partials the
+// analysis reads only up to 6 kHz: its notes are not taken for the octave
+// below.
+TEST(EnhancedAnalysis, AHighMelodyKeepsItsOctave) {
+    std::vector<KnownNote> notes;
+    const int keys[] = {84, 88, 91, 96, 93, 100, 98, 103, 105, 101, 108, 96};
+    for (int i = 0; i < 12; ++i) notes.push_back({keys[i], 0.3 + 0.4 * i, 0.35});
+    WaveFile wave;
+    render(wave, notes, piano, 20000);
+    EXPECT_GE(noteF1(notes, transcribeWholeRange(wave)), 0.9);
+}
+
 // An organ's rank that sounds a fifth up adds a partial at 1.5 times the
 // fundamental: with the note's own, they are the partials 2, 3, 4, 6 and 8 of
 // the octave below (and 2 of a fourth below), which have no fundamental.
