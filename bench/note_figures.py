@@ -15,12 +15,12 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high] [--pieces N] [--work DIR] [--options "..."] [--cents C]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low] [--pieces N] [--work DIR] [--options "..."] [--cents C]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
-the high set (seeds from 40000: melodies in the top two octaves, which the
-other sets hardly reach); the held-out set (seeds from 10000) is only
-measured. No audio is kept unless
+the high and low sets (seeds from 40000 and 50000: melodies in the top and
+bottom two octaves, which the other sets hardly reach); the held-out set
+(seeds from 10000) is only measured. No audio is kept unless
 --work names a folder.
 Needs Debian's fluidsynth, sox, python3-mido, python3-mir-eval and a
 SoundFont (fluid-soundfont-gm; timgm6mb-soundfont and musescore3's add more).
@@ -108,9 +108,15 @@ def broken_chords(rng):
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 
 
-def high_melody(rng, family):
-    """A melody in the top two octaves (of the piano's; a flute's or a violin's highest notes), leaps included."""
-    low, high = (84, 106) if family == "piano" else (79, 98)
+# The keys of the melodies in the top and bottom two octaves, by family.
+REGISTERS = {"high": {"piano": (84, 106), "flute": (79, 98), "strings": (79, 98)},
+             "low": {"piano": (21, 45), "organ": (28, 50), "strings": (28, 50)}}
+REGISTER_FAMILIES = {"high": ["piano", "flute", "piano", "strings"], "low": ["piano", "organ", "piano", "strings"]}
+
+
+def register_melody(rng, keys):
+    """A melody within keys (lowest, highest), leaps of up to an octave included."""
+    low, high = keys
     beat = 60.0 / rng.uniform(70, 130)
     notes, t, key = [], 0.5, rng.randrange(low, high)
     for _ in range(rng.randrange(14, 22)):
@@ -121,28 +127,17 @@ def high_melody(rng, family):
     return notes, 60.0 / beat
 
 
-def high_pieces(first_seed, count):
-    """Like pieces, for the set of high melodies: piano, flute, piano, strings in turn."""
-    result = []
-    for n in range(count):
-        seed = first_seed + n
-        family = ["piano", "flute", "piano", "strings"][n % 4]
-        notes, tempo = high_melody(random.Random(seed), family)
-        result.append((f"{seed}-high-{family}", family, notes, tempo))
-    return result
-
-
-def pieces(first_seed, count):
-    """(name, family, notes, beats per minute) for count pieces from first_seed on, every kind on every instrument."""
-    result = []
-    combos = [(kind, family) for kind in KINDS for family in INSTRUMENTS
-              if not (kind == "arpeggio" and family == "flute") and not (kind == "chorale" and family == "flute")]
-    for n in range(count):
-        seed = first_seed + n
-        kind, family = combos[n % len(combos)]
-        notes, tempo = KINDS[kind](random.Random(seed))
-        result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
-    return result
+def register_pieces(register):
+    """Like pieces, for the melodies of a register ("high" or "low"), the register's families in turn."""
+    def chosen(first_seed, count):
+        result = []
+        for n in range(count):
+            seed = first_seed + n
+            family = REGISTER_FAMILIES[register][n % 4]
+            notes, tempo = register_melody(random.Random(seed), REGISTERS[register][family])
+            result.append((f"{seed}-{register}-{family}", family, notes, tempo))
+        return result
+    return chosen
 
 
 def write_midi(path, notes, program):
@@ -217,8 +212,8 @@ def f1(ref, est, offsets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--set", choices=["tuning", "held-out", "high"], default="held-out",
-                        help="high: melodies in the top two octaves, a second set to choose settings on")
+    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low"], default="held-out",
+                        help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -233,8 +228,8 @@ def main():
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
-    first_seed = {"tuning": 0, "held-out": 10000, "high": 40000}[args.set]
-    chosen = high_pieces if args.set == "high" else pieces
+    first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000}[args.set]
+    chosen = register_pieces(args.set) if args.set in REGISTERS else pieces
     rows = []
     for soundfont in soundfonts:
         for room in (False, True):

@@ -183,7 +183,7 @@ bool PitchEstimator::oddPartialsSound(std::size_t candidate) const {
     float amplitudes[maxHarmonics];
     salience(candidate, amplitudes);
     const auto [odd, even] = oddAndEvenPartials(amplitudes, harmonics_[candidate].size());
-    return odd >= settings_.lowerOctaveOddShare * even;
+    return odd >= settings_.belowOddShare * even;
 }
 
 // Of the pitch found and its octaves below and above, the one that sounds:
@@ -202,7 +202,7 @@ std::size_t PitchEstimator::chosenOctave(std::size_t best, float& bestSalience, 
     // octave of a rendered piano mostly. It takes the octave below now only
     // where, before any sound was taken out of the frame (after it, taking
     // out leaves such silences where a note does sound), that octave's odd
-    // partials reach the share the hand rule asked of them.
+    // partials reach a share of its even ones.
     if (side == 0 && found == 0 && !oddPartialsSound(best - o)) side = 1;
     if (voiceLog) {
         float ruleSalience = bestSalience;

@@ -61,6 +61,16 @@ struct PitchSettings {
     // 2.8 times (99 % under 2.2); notes of the rendered pieces, in a room
     // with noise 40 dB under them too, lost none up to 12 times.
     float noiseSalienceRatio = 6.0f;
+    // The trained octave choice takes the octave below a pitch found first
+    // in a frame only where that octave's odd partials reach this share of
+    // its even ones (PitchEstimator::chosenOctave). On the sets of
+    // bench/note_figures.py (note F1 without the bound: tuning set 0.8821,
+    // the training's later music 0.8360, melodies in the top two octaves
+    // 0.684, in the bottom two 0.701): 0.1 gave 0.8818, 0.8359, 0.819,
+    // 0.701; 0.2 0.8819, 0.8360, 0.841, 0.700; 0.3 (the hand rule's share)
+    // 0.8813, 0.8361, 0.853, 0.694 (a low organ line's octave ranks taken
+    // for it). 0.2 is within 0.002 of the best mean and spares the organ.
+    float belowOddShare = 0.2f;
 
     // The hand rules the trained decisions replaced: they decide only while
     // the training rows are gathered (VoiceDecisionLog), so that the rows
@@ -69,13 +79,7 @@ struct PitchSettings {
     float overtoneRatio = 0.4f;
     // The octave below a found pitch is taken instead when its odd partials
     // reach this share of its even ones and its salience this share, and
-    // its fundamental this share of its second partial. The first share
-    // also bounds the trained choice (PitchEstimator::chosenOctave): on
-    // melodies in the top two octaves (48 renders, seeds 40000 on; note F1
-    // 0.636 without the bound) 0.01 gave 0.723, 0.03 0.766, 0.1 0.793, 0.3
-    // 0.804, with the tuning set (0.8821) at 0.8821, 0.8821, 0.8818 and
-    // 0.8813 and the training's later music (0.8360) at 0.8360, 0.8360,
-    // 0.8359 and 0.8361.
+    // its fundamental this share of its second partial.
     float lowerOctaveOddShare = 0.3f;
     float lowerOctaveSalienceShare = 0.3f;
     float lowerOctaveFundamentalShare = 0.07f;
@@ -150,7 +154,7 @@ private:
     std::size_t upperOctaveIfOnlyItSounds(std::size_t best, float& bestSalience) const;
     std::size_t chosenOctave(std::size_t best, float& bestSalience, float first, std::size_t found) const;
     // Whether the candidate's odd partials (of its first six) reach
-    // PitchSettings::lowerOctaveOddShare of its even ones.
+    // PitchSettings::belowOddShare of its even ones.
     bool oddPartialsSound(std::size_t candidate) const;
     void octaveFeatures(float* out, std::size_t best, float bestSalience, float first, std::size_t found) const;
     bool fundamentalSounds(std::size_t candidate, const float* amplitudes) const;
