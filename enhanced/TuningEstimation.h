@@ -36,12 +36,12 @@ struct TuningSettings {
     float leastPeakRatio = 20.0f;
     // And only where it reaches this share of the frame's strongest peak:
     // in a clean digital signal the median is so low that a synthesiser's
-    // aliases 55 dB and more under its tone passed, outnumbered the tone's partials,
-    // and put a triangle wave's A6 at 45 cents sharp, where the analysis
-    // looked past its own pitch.
-    // 1 % (40 dB) left every render in tune as it was but one of 678 (a
-    // piano melody read 12.9 cents sharp for 13.1, to the same notes), and
-    // the renders 30, 20 and 25 cents off read as before.
+    // aliases 55 dB and more under its tone passed, outnumbered the tone's
+    // partials, and put a triangle wave's A6 at 45 cents sharp, where the
+    // analysis looked past its own pitch. 1 % (40 dB) left every render in
+    // tune as it was but one of 678 (a piano melody read 12.9 cents sharp
+    // for 13.1, to the same notes), and the renders 30, 20 and 25 cents off
+    // read as before.
     float leastStrongestShare = 0.01f;
     // And only where it is the largest within this many hertz either side.
     // The 0.2 s window's side lobes lie 5 Hz apart, each smaller than the
@@ -49,10 +49,10 @@ struct TuningSettings {
     // signal's noise and outnumbered it, so that a sine of 200 Hz (35 cents
     // sharp of G3) read 27 cents flat and was written as G#3. Two partials
     // closer than this are not told apart by the window anyway. 5 Hz left
-    // every render in tune as it was (the tuning, held-out, later-music
-    // and corpus sets and their variants, 678 renders) and read renders 30, 20 and 25 cents
-    // off as well as before (mean error 3.0, 3.5 and 3.5 cents); 7.5 Hz
-    // moved one render in tune.
+    // every render in tune as it was (the tuning, held-out, later-music and
+    // corpus sets and their variants, 678 renders) and read renders 30, 20
+    // and 25 cents off as well as before (mean error 3.0, 3.5 and 3.5
+    // cents); 7.5 Hz moved one render in tune.
     double isolationHz = 5.0;
     // Distances are summed in bins of a cent and smoothed over this many
     // either side to find the most common.
