@@ -108,6 +108,19 @@ def broken_chords(rng):
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 
 
+def pieces(first_seed, count):
+    """(name, family, notes, beats per minute) for count pieces from first_seed on, every kind on every instrument."""
+    result = []
+    combos = [(kind, family) for kind in KINDS for family in INSTRUMENTS
+              if not (kind == "arpeggio" and family == "flute") and not (kind == "chorale" and family == "flute")]
+    for n in range(count):
+        seed = first_seed + n
+        kind, family = combos[n % len(combos)]
+        notes, tempo = KINDS[kind](random.Random(seed))
+        result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
+    return result
+
+
 # The keys of the melodies in the top and bottom two octaves, by family.
 REGISTERS = {"high": {"piano": (84, 106), "flute": (79, 98), "strings": (79, 98)},
              "low": {"piano": (21, 45), "organ": (28, 50), "strings": (28, 50)}}
