@@ -37,7 +37,6 @@ import collections
 import glob
 import os
 
-import numpy as np
 
 import note_figures as nf
 
@@ -58,9 +57,8 @@ def matched(ref, est):
     import mir_eval
     if not ref or not est:
         return set(), set()
-    hz = lambda notes: np.array([440.0 * 2 ** ((k - 69) / 12) for _, _, k in notes])
-    times = lambda notes: np.array([[s, max(e, s + 1e-3)] for s, e, _ in notes])
-    pairs = mir_eval.transcription.match_notes(times(ref), hz(ref), times(est), hz(est),
+    (ref_times, ref_hz), (est_times, est_hz) = nf.note_arrays(ref), nf.note_arrays(est)
+    pairs = mir_eval.transcription.match_notes(ref_times, ref_hz, est_times, est_hz,
                                                onset_tolerance=ONSET_SECONDS, offset_ratio=None)
     return {r for r, _ in pairs}, {e for _, e in pairs}
 

@@ -211,14 +211,19 @@ def tempo_of(path):
     return float(np.median(tempi)) if tempi else 0.0
 
 
+def note_arrays(notes):
+    """Notes (start, end, key) as mir_eval takes them: intervals (each at least 1 ms) and frequencies."""
+    return (np.array([[s, max(e, s + 1e-3)] for s, e, _ in notes]),
+            np.array([440.0 * 2 ** ((k - 69) / 12) for _, _, k in notes]))
+
+
 def f1(ref, est, offsets):
     import mir_eval
     if not ref or not est:
         return 0.0
-    arrays = [(np.array([[s, max(e, s + 1e-3)] for s, e, _ in n]), np.array([440.0 * 2 ** ((k - 69) / 12) for _, _, k in n]))
-              for n in (ref, est)]
+    (ref_times, ref_hz), (est_times, est_hz) = note_arrays(ref), note_arrays(est)
     return mir_eval.transcription.precision_recall_f1_overlap(
-        arrays[0][0], arrays[0][1], arrays[1][0], arrays[1][1], onset_tolerance=0.05, pitch_tolerance=50.0,
+        ref_times, ref_hz, est_times, est_hz, onset_tolerance=0.05, pitch_tolerance=50.0,
         offset_ratio=0.2 if offsets else None)[2]
 
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 // The analysis-rate signal as the enhanced analysis keeps it for a whole
-// recording, or a long one's segment: 16-bit values in short blocks, each block with its own scale
-// (its largest magnitude over 32767). Half the memory of floats, and every
+// recording, or a long one's segment: 16-bit values in short blocks, each
+// block with its own scale (its largest magnitude over 32767). Half the
+// memory of floats, and every
 // value within 2^-16 of its block's peak, some 96 dB under it - far below
 // what the noise gate lets through - however quiet the recording.
 class CompactSignal {
