@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/WorkingFolder.h"
 #include "cli/CommandLine.h"
 #include "support/WaveBytes.h"
 
@@ -49,9 +48,7 @@ void clearOutputs() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/wav2midi-command-fuzz-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    fs::current_path(folder);
+    folder = enterWorkingFolder("wav2midi-command-fuzz-");
     for (const auto& [name, hertz] : {std::pair{"a.wav", 440.0}, std::pair{"b.wav", 330.0}}) {
         const std::string bytes = shortRecording(hertz);
         std::FILE* file = std::fopen(name, "wb");

@@ -2,8 +2,6 @@
 // with small generated catalogue songs and one own recording. Answers cannot
 // leave the folder: every '/' of the input becomes '_', so the files the
 // dialogue names are files of the folder.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/WorkingFolder.h"
 #include "dialogue/Dialogue.h"
 #include "tools/Synth.h"
 
@@ -28,8 +27,7 @@ void writeSong(const std::filesystem::path& path, double frequency) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/dialogue-fuzz-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = enterWorkingFolder("dialogue-fuzz-");
     std::filesystem::create_directory(folder / "Databaze_rytmus");
     writeSong(folder / "Databaze_rytmus/Stay_With_Me.wav", 440);
     writeSong(folder / "Databaze_rytmus/Heart_of_Courage.wav", 330);
@@ -38,7 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::ofstream(folder / "Databaze_rytmus/Heart_of_Courage.txt") << "1000;200;24;0.05";
     std::ofstream(folder / "Databaze_rytmus/g_d_e_c.txt") << "340;184.997;12;0.1";
     writeSong(folder / "a.wav", 262);
-    std::filesystem::current_path(folder);
     return 0;
 }
 
