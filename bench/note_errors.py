@@ -25,7 +25,8 @@ another folder, --est), matches the notes as the note F1 does (onsets within
   other          nothing of the kind.
 
 It prints the counts by instrument family and kind of music (the last two
-parts of the file name), the most common first, so that a change can be
+parts of the file name; for the corpus's pieces, the name's last word and
+the name), the most common first, so that a change can be
 aimed at the errors that cost most and measured by how their counts move.
 
     bench/note_errors.py FOLDER [--est FOLDER] [--family organ] [--top 20]
@@ -48,6 +49,8 @@ NEAR_SECONDS = 0.15
 TOGETHER_SECONDS = 0.1
 # The intervals at which a partial lies: octave, twelfth, two octaves.
 PARTIAL_KEYS = (12, 19, 24)
+# The instrument families the corpus's names mention.
+FAMILIES = ("piano", "organ", "strings", "flute", "guitar")
 # And a semitone: a short note's spectrum spreads to the keys beside it.
 NEIGHBOUR_KEYS = (1,)
 
@@ -92,12 +95,23 @@ def extra_kind(note, ref):
     return "extra other" if apart is None else f"extra interval{-apart:+d}"
 
 
+def family_and_kind(stem):
+    """The instrument family and kind of music a file's name gives:
+    note_figures.py's SOUNDFONT-ROOM-SEED-KIND-FAMILY, or the corpus's
+    dNN_WHAT_FAMILIES_HOW (the families it names, the whole name its kind)."""
+    parts = stem.split("-")
+    if len(parts) >= 3:
+        return parts[-1], parts[-2]
+    words = stem.split("_")
+    return "+".join(w for w in words if w in FAMILIES) or words[-1], stem
+
+
 def errors(folder, est_folder, family):
     counts = collections.Counter()
     for wav in sorted(glob.glob(os.path.join(folder, "*.wav"))):
         stem = os.path.basename(wav)[:-4]
-        parts = stem.split("-")
-        if len(parts) < 3 or (family and parts[-1] != family):
+        where = family_and_kind(stem)
+        if family and where[0] != family:
             continue
         ref_path = os.path.join(folder, stem + ".ref.mid")
         if not os.path.exists(ref_path):
@@ -108,7 +122,6 @@ def errors(folder, est_folder, family):
         ref = nf.midi_notes(ref_path)
         est = nf.midi_notes(est_path) if os.path.exists(est_path) else []
         found_ref, found_est = matched(ref, est)
-        where = (parts[-1], parts[-2])
         counts[where + ("written",)] += len(ref)
         for i, note in enumerate(ref):
             if i not in found_ref:
