@@ -8,6 +8,7 @@
 #include "enhanced/KeyTracks.h"
 #include "enhanced/NoteStages.h"
 #include "enhanced/PitchEstimation.h"
+#include "enhanced/NoteDecoding.h"
 #include "enhanced/RestrikeEnds.h"
 #include "enhanced/TuningEstimation.h"
 #include "score/BeatClock.h"
@@ -213,7 +214,8 @@ Transcription EnhancedTranscriber::finish() {
             transcription.onsetSeconds.push_back(note.startSeconds);
     }
     placeOnBeats(transcription, flux_, stepSeconds_, settings_);
-    endBeforeRestrikes(transcription.notes);
+    // The decoder takes onsets within its peak window for one.
+    endBeforeRestrikes(transcription.notes, DecodingSettings{}.peakSteps * stepSeconds_);
     if (strengths_) transcription.strength = strengths_->finish(strongest_);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0

@@ -20,7 +20,7 @@ TranscribedNote note(int key, std::uint32_t start, std::uint32_t duration) {
 TEST(RestrikeEnds, EarlierNoteEndsWhereTheKeyIsStruckAgain) {
     std::vector<TranscribedNote> notes = {note(64, 0, 500), note(60, 0, 2000), note(64, 480, 300),
                                           note(64, 780, 100), note(64, 780, 50),  note(67, 900, 10)};
-    endBeforeRestrikes(notes);
+    endBeforeRestrikes(notes, 0.04);
     ASSERT_EQ(notes.size(), 5u);
     EXPECT_EQ(notes[0].durationTicks, 480u);
     EXPECT_DOUBLE_EQ(notes[0].endSeconds, 0.5);
@@ -28,6 +28,23 @@ TEST(RestrikeEnds, EarlierNoteEndsWhereTheKeyIsStruckAgain) {
     EXPECT_EQ(notes[2].durationTicks, 300u); // ends exactly at the next start
     EXPECT_EQ(notes[3].durationTicks, 100u);
     EXPECT_EQ(notes[4].key, 67);
+}
+
+// A key begun twice within the window is one note: the later start, as long
+// as both, as loud as the louder; a start just outside it is a restrike.
+TEST(RestrikeEnds, OneSoundBegunTwiceIsOneNote) {
+    std::vector<TranscribedNote> notes = {note(72, 960, 200), note(72, 980, 400), note(72, 2000, 300), note(72, 2040, 300)};
+    notes[0].velocity = 90;
+    notes[1].velocity = 60;
+    endBeforeRestrikes(notes, 0.04);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].startTick, 980u);
+    EXPECT_EQ(notes[0].durationTicks, 400u);
+    EXPECT_DOUBLE_EQ(notes[0].endSeconds, 1380 / 960.0);
+    EXPECT_EQ(notes[0].velocity, 90);
+    EXPECT_EQ(notes[1].startTick, 2000u); // 41.7 ms before the next: two notes
+    EXPECT_EQ(notes[1].durationTicks, 40u);
+    EXPECT_EQ(notes[2].startTick, 2040u);
 }
 
 } // namespace
