@@ -210,12 +210,13 @@ Transcription EnhancedTranscriber::finish() {
         note.loudness = strongest_ > 0 ? found.peak / strongest_ : 0.0;
         note.frequency = keyFrequency(found.key);
         transcription.notes.push_back(note);
-        if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
-            transcription.onsetSeconds.push_back(note.startSeconds);
     }
     placeOnBeats(transcription, flux_, stepSeconds_, settings_);
     // The decoder takes onsets within its peak window for one.
     endBeforeRestrikes(transcription.notes, DecodingSettings{}.peakSteps * stepSeconds_);
+    for (const TranscribedNote& note : transcription.notes)
+        if (transcription.onsetSeconds.empty() || transcription.onsetSeconds.back() != note.startSeconds)
+            transcription.onsetSeconds.push_back(note.startSeconds);
     if (strengths_) transcription.strength = strengths_->finish(strongest_);
     if (transcription.notes.empty())
         transcription.whyNoNotes = transcription.loudestSample == 0
