@@ -6,9 +6,9 @@
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/KeyTracks.h"
+#include "enhanced/NoteDecoding.h"
 #include "enhanced/NoteStages.h"
 #include "enhanced/PitchEstimation.h"
-#include "enhanced/NoteDecoding.h"
 #include "enhanced/RestrikeEnds.h"
 #include "enhanced/TuningEstimation.h"
 #include "score/BeatClock.h"

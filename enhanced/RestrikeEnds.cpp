@@ -17,19 +17,17 @@ void endBeforeRestrikes(std::vector<TranscribedNote>& notes, double sameOnsetSec
         if (previous != none) {
             TranscribedNote& earlier = kept[previous];
             if (earlier.startTick == note.startTick) continue;
-            if (earlier.startTick + earlier.durationTicks > note.startTick) {
-                if (note.startSeconds - earlier.startSeconds < sameOnsetSeconds) {
-                    const std::uint32_t endTick = std::max(earlier.startTick + earlier.durationTicks,
-                                                           note.startTick + note.durationTicks);
-                    note.durationTicks = endTick - note.startTick;
-                    note.endSeconds = std::max(earlier.endSeconds, note.endSeconds);
-                    note.velocity = std::max(earlier.velocity, note.velocity);
-                    note.loudness = std::max(earlier.loudness, note.loudness);
-                    merged[previous] = true;
-                } else {
-                    earlier.durationTicks = note.startTick - earlier.startTick;
-                    earlier.endSeconds = note.startSeconds;
-                }
+            if (note.startSeconds - earlier.startSeconds < sameOnsetSeconds) {
+                const std::uint32_t endTick = std::max(earlier.startTick + earlier.durationTicks,
+                                                       note.startTick + note.durationTicks);
+                note.durationTicks = endTick - note.startTick;
+                note.endSeconds = std::max(earlier.endSeconds, note.endSeconds);
+                note.velocity = std::max(earlier.velocity, note.velocity);
+                note.loudness = std::max(earlier.loudness, note.loudness);
+                merged[previous] = true;
+            } else if (earlier.startTick + earlier.durationTicks > note.startTick) {
+                earlier.durationTicks = note.startTick - earlier.startTick;
+                earlier.endSeconds = note.startSeconds;
             }
         }
         previous = kept.size();

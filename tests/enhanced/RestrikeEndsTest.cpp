@@ -31,13 +31,17 @@ TEST(RestrikeEnds, EarlierNoteEndsWhereTheKeyIsStruckAgain) {
 }
 
 // A key begun twice within the window is one note: the later start, as long
-// as both, as loud as the louder; a start just outside it is a restrike.
+// as both, as loud as the louder, also where the first ended before the
+// second began; a start just outside it is a restrike.
 TEST(RestrikeEnds, OneSoundBegunTwiceIsOneNote) {
-    std::vector<TranscribedNote> notes = {note(72, 960, 200), note(72, 980, 400), note(72, 2000, 300), note(72, 2040, 300)};
+    std::vector<TranscribedNote> notes = {note(72, 960, 200),  note(72, 980, 400),  note(72, 2000, 300),
+                                          note(72, 2040, 300), note(60, 3000, 10), note(60, 3020, 300)};
     notes[0].velocity = 90;
     notes[1].velocity = 60;
     endBeforeRestrikes(notes, 0.04);
-    ASSERT_EQ(notes.size(), 3u);
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[3].startTick, 3020u);
+    EXPECT_EQ(notes[3].durationTicks, 300u);
     EXPECT_EQ(notes[0].startTick, 980u);
     EXPECT_EQ(notes[0].durationTicks, 400u);
     EXPECT_DOUBLE_EQ(notes[0].endSeconds, 1380 / 960.0);
