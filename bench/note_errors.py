@@ -38,7 +38,6 @@ import collections
 import glob
 import os
 
-
 import note_figures as nf
 
 # Onsets within this match (seconds), as the note F1 counts them.

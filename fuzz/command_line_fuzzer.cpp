@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/WorkingFolder.h"
 #include "cli/CommandLine.h"
+#include "fuzz/WorkingFolder.h"
 #include "support/WaveBytes.h"
 
 namespace {
@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t maxArguments = 16;
 constexpr std::size_t maxArgumentLength = 64;
-
-fs::path folder;
 
 std::string shortRecording(double hertz) {
     std::vector<std::int16_t> samples(2400);
@@ -39,7 +37,7 @@ bool staysInTheFolder(const std::string& argument) {
 // Everything but the two recordings goes after each run.
 void clearOutputs() {
     std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(workingFolderPath(), ignored)) {
         const std::string name = entry.path().filename().string();
         if (name != "a.wav" && name != "b.wav") fs::remove_all(entry.path(), ignored);
     }
@@ -48,7 +46,7 @@ void clearOutputs() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = enterWorkingFolder("wav2midi-command-fuzz-");
+    enterWorkingFolder("wav2midi-command-fuzz-");
     for (const auto& [name, hertz] : {std::pair{"a.wav", 440.0}, std::pair{"b.wav", 330.0}}) {
         const std::string bytes = shortRecording(hertz);
         std::FILE* file = std::fopen(name, "wb");

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz/WorkingFolder.h"
 #include "dialogue/Dialogue.h"
+#include "fuzz/WorkingFolder.h"
 #include "tools/Synth.h"
 
 namespace {
