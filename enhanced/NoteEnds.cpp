@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndModel.h"
@@ -258,6 +259,37 @@ void visitPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFlo
 
 } // namespace
 
+std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
+                                        const NoteProbabilities& probabilities, int lowestKey, double stepSeconds,
+                                        const NoteEndSettings& settings) {
+    const std::uint32_t decodedEnd = endStep(note);
+    if (!(stepSeconds > 0) || note.key < lowestKey || static_cast<std::size_t>(note.key - lowestKey) >= strengths.keys() ||
+        end <= note.firstStep || decodedEnd > std::min(probabilities.steps(), strengths.steps()))
+        return std::nullopt;
+    const auto least = std::max(1L, std::lround(settings.restartSeconds / stepSeconds));
+    if (static_cast<std::int64_t>(end) + least > decodedEnd) return std::nullopt;
+    const auto key = static_cast<std::size_t>(note.key - lowestKey);
+    const double sounding = meanSounding(probabilities, key, end, decodedEnd);
+    if (sounding < settings.restartSounding) return std::nullopt;
+    TrackedNote rest = note;
+    rest.onsetStep = end;
+    rest.firstStep = end;
+    rest.onsetProbability = 0.0f;
+    rest.soundingMean = static_cast<float>(sounding);
+    rest.soundingPeak = 0.0f;
+    rest.peak = 0.0f;
+    rest.foundSteps = 0;
+    for (std::uint32_t step = end; step < decodedEnd; ++step) {
+        rest.soundingPeak = std::max(rest.soundingPeak, probabilities.sounding(step, key));
+        const float strength = fromShortFloat(strengths.at(step, key));
+        rest.peak = std::max(rest.peak, strength);
+        rest.foundSteps += strength > 0.0f;
+    }
+    // Not heard again by the estimator: as loud as the note it ran on from.
+    if (!(rest.peak > 0.0f)) rest.peak = note.peak;
+    return rest;
+}
+
 std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
                                 const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
                                 double stepSeconds, const NoteEndSettings& settings) {
@@ -292,6 +324,12 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
                         }
                     }
                 });
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (chosen[i] > notes[i].firstStep) notes[i].lastStep = chosen[i] - 1;
+    const std::size_t count = notes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chosen[i] <= notes[i].firstStep) continue;
+        const std::optional<TrackedNote> rest =
+            soundingRest(notes[i], chosen[i], strengths, probabilities, lowestKey, stepSeconds, settings);
+        notes[i].lastStep = chosen[i] - 1;
+        if (rest) notes.push_back(*rest);
+    }
 }

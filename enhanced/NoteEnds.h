@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
@@ -56,6 +57,24 @@ struct NoteEndSettings {
     // makes a peak every few steps. As many as onsets, so neither kind
     // crowds out the other.
     int mostReleases = 24;
+    // A note the verdict ends well before its decoded end while its key
+    // still sounds is a repeated key the decoder ran together with it (a
+    // bow's or an organ's repeat in a legato voice brings no onset the model
+    // is sure of, and the verdict ends the note at the next chord): the rest
+    // is a note of its own, begun at that end, where at least
+    // restartSeconds are left at a mean sounding probability of
+    // restartSounding. Note F1 / with ends (before: 0.8812 / 0.7489 on the
+    // tuning set's 240 renders, 0.8365 / 0.6834 on the later music): rests
+    // from 0.2 s at 0.5 gave 0.8800 / 0.7479 and 0.8330 / 0.6812 (a held
+    // bass under an arpeggio cut at its notes), at 0.7 0.8831 / 0.7513 and
+    // 0.8367 / 0.6839; from 0.4 s at 0.7 0.8842 / 0.7522 and 0.8382 /
+    // 0.6848; from 0.6 s at 0.6 0.8853 / 0.7526 and 0.8388 / 0.6854; from
+    // 0.8 s at 0.5, 0.6 or 0.7 0.8852-0.8853 / 0.7529-0.7530 and 0.8389-
+    // 0.8392 / 0.6855-0.6857; from 1 s at 0.7 0.8845 / 0.7524. Asking for
+    // a dip of the sound at the end (a bow's change) lost a third of the
+    // gain: most repeats run on without one.
+    double restartSeconds = 0.8;
+    float restartSounding = 0.6f;
 };
 
 // What the verdict weighs of a place: whether it is the decoded end; the
@@ -94,7 +113,17 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
 // The verdict's probability that a note ends at a place.
 double noteEndProbability(const float* features);
 
-// Ends every note at its likeliest place.
+// The part of note from end (a step before its decoded end) on, as a note
+// of its own begun there, where its key sounds on at least
+// settings.restartSeconds at a mean sounding probability of
+// settings.restartSounding; its peak is the key's largest strength there
+// (the note's, where the estimator did not hear the key).
+std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
+                                        const NoteProbabilities& probabilities, int lowestKey, double stepSeconds,
+                                        const NoteEndSettings& settings = {});
+
+// Ends every note at its likeliest place; where its key sounds on well
+// after that place, the rest is a note of its own (appended to notes).
 void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
                     const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
                     const NoteEndSettings& settings = {});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndGolden.h"
@@ -108,6 +109,43 @@ TEST(NoteEnds, ChoosingKeepsEveryNoteAndItsStart) {
     for (const TrackedNote& note : notes) EXPECT_GT(note.lastStep, note.firstStep);
     EXPECT_LT(notes[0].lastStep, 90u); // not past the key's next strike
     EXPECT_EQ(notes[1].firstStep, 45u);
+}
+
+// C4 decoded from step 10 to 99, its key sounding throughout: what is left
+// after an end the verdict chose is a note of its own where enough of it
+// sounds surely enough (40 steps at 0.6 by default).
+TEST(NoteEnds, TheRestOfANoteThatSoundsOnIsANoteOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::uint32_t end;
+        float sounding;
+        float strength;
+        bool isNote;
+    };
+    const Case cases[] = {
+        {"sure and long", 50, 0.9f, 2.0f, true},
+        {"exactly long enough", 60, 0.9f, 2.0f, true},
+        {"too short", 61, 0.9f, 2.0f, false},
+        {"not sure enough", 50, 0.5f, 2.0f, false},
+        {"not heard by the estimator", 50, 0.9f, 0.0f, true},
+        {"the end at the note's start", 10, 0.9f, 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        Recording recording(200);
+        recording.sound(60, 10, 50, 3.0f, 0.9f);
+        recording.sound(60, 50, 100, c.strength, c.sounding);
+        TrackedNote note = trackedNote(60, 10.0, 99);
+        note.peak = 3.0f;
+        const std::optional<TrackedNote> rest =
+            soundingRest(note, c.end, recording.strengths, recording.probabilities, lowestKey, stepSeconds);
+        ASSERT_EQ(rest.has_value(), c.isNote) << c.what;
+        if (!rest) continue;
+        EXPECT_EQ(rest->key, 60) << c.what;
+        EXPECT_EQ(rest->firstStep, c.end) << c.what;
+        EXPECT_DOUBLE_EQ(rest->onsetStep, c.end) << c.what;
+        EXPECT_EQ(rest->lastStep, 99u) << c.what;
+        EXPECT_FLOAT_EQ(rest->peak, c.strength > 0.0f ? c.strength : 3.0f) << c.what;
+    }
 }
 
 // The C++ inference gives what the training program computed with the
