@@ -43,8 +43,17 @@ struct DecodingSettings {
     // note are shyer: 0.25 gave 0.846 / 0.690, 0.2 0.850 / 0.700, 0.15
     // 0.853 / 0.712, 0.12 0.855 / 0.721, 0.1 0.855 / 0.722 (later music
     // 0.803 / 0.594, 0.804 / 0.600, 0.803 / 0.602, 0.801 / 0.600, 0.799 /
-    // 0.599). Again the more cautious within 0.005 of the best.
-    float restrikeThreshold = 0.15f;
+    // 0.599). Again the more cautious within 0.005 of the best. Since a
+    // repeated key run together is parted again where its note is ended
+    // before its key stops sounding (NoteEndSettings::restartSeconds), a
+    // surer restrike loses fewer repeats: on the 240 tuning renders, the
+    // later music and the melodies in the top and bottom two octaves, 0.12
+    // gave 0.8837 / 0.7496, 0.8377 / 0.6814, 0.8361 / 0.4313, 0.7010 /
+    // 0.5416; 0.15 0.8853 / 0.7530, 0.8391 / 0.6857, 0.8406 / 0.4367,
+    // 0.7011 / 0.5393; 0.2 0.8858 / 0.7545, 0.8406 / 0.6870, 0.8443 /
+    // 0.4422, 0.6990 / 0.5372; 0.25 0.8839 / 0.7509, 0.8401 / 0.6860,
+    // 0.8451 / 0.4375, 0.6996 / 0.5376.
+    float restrikeThreshold = 0.2f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no
