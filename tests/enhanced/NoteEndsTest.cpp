@@ -148,6 +148,27 @@ TEST(NoteEnds, TheRestOfANoteThatSoundsOnIsANoteOfItsOwn) {
     }
 }
 
+// A voice that keeps its key from one chord to the next (C4 over E4 then
+// F4), its note run together by the decoder: the sound dips and the note
+// model hears a release as the next chord begins, and the key sounds on.
+// The verdict ends the note at the chord; the rest is the repeat.
+TEST(NoteEnds, ARepeatRunTogetherIsPartedWhereTheNoteEnds) {
+    Recording recording(200);
+    recording.sound(60, 10, 100, 1.0f, 0.95f);
+    recording.sound(60, 47, 50, 0.0f, 0.5f);
+    recording.release(60, 48, 0.7f);
+    recording.sound(64, 10, 50, 1.0f, 0.95f);
+    recording.sound(65, 50, 100, 1.0f, 0.95f);
+    std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 99), trackedNote(64, 10.0, 49), trackedNote(65, 50.0, 99)};
+    for (TrackedNote& note : notes) note.peak = 1.0f;
+    chooseNoteEnds(notes, recording.strengths, recording.probabilities, lowestKey, timbre, stepSeconds);
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0].lastStep, 49u);
+    EXPECT_EQ(notes[3].key, 60);
+    EXPECT_EQ(notes[3].firstStep, 50u);
+    EXPECT_EQ(notes[3].lastStep, 99u);
+}
+
 // The C++ inference gives what the training program computed with the
 // same weights, so model file and code cannot drift.
 TEST(NoteEnds, VerdictGivesTheTrainingProgramsOutputs) {
