@@ -72,7 +72,11 @@ struct NoteEndSettings {
     // 0.8 s at 0.5, 0.6 or 0.7 0.8852-0.8853 / 0.7529-0.7530 and 0.8389-
     // 0.8392 / 0.6855-0.6857; from 1 s at 0.7 0.8845 / 0.7524. Asking for
     // a dip of the sound at the end (a bow's change) lost a third of the
-    // gain: most repeats run on without one.
+    // gain: most repeats run on without one. With the restrike threshold
+    // then raised to 0.2 (DecodingSettings), rests from 0.4, 0.6, 0.8 and
+    // 1 s (at 0.7, 0.6, 0.6, 0.6) gave 0.8845, 0.8857, 0.8858 and 0.8849
+    // on the tuning renders and 0.8397, 0.8405, 0.8406 and 0.8394 on the
+    // later music.
     double restartSeconds = 0.8;
     float restartSounding = 0.6f;
 };
