@@ -15,12 +15,17 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low] [--pieces N] [--work DIR] [--options "..."] [--cents C]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out] [--pieces N]
+                          [--work DIR] [--options "..."] [--cents C]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
 the high and low sets (seeds from 40000 and 50000: melodies in the top and
-bottom two octaves, which the other sets hardly reach); the held-out set
-(seeds from 10000) is only measured. No audio is kept unless
+bottom two octaves, which the other sets hardly reach) and the written set
+(seeds from 60000: part writing whose voices move on their own, doubling
+each other at the octave in every register, and songs of dotted rhythms,
+ties and rests, as people write music rather than as the other sets make
+it); the held-out set (seeds from 10000) and the written held-out set
+(seeds from 70000) are only measured. No audio is kept unless
 --work names a folder.
 Needs Debian's fluidsynth, sox, python3-mido, python3-mir-eval and a
 SoundFont (fluid-soundfont-gm; timgm6mb-soundfont and musescore3's add more).
@@ -105,7 +110,128 @@ def broken_chords(rng):
     return notes, 60.0 / beat
 
 
+# Which degree may follow which in the part writing, as functional harmony
+# moves (I to anything, ii to V, V home or deceptively to vi...).
+DEGREE_MOVES = {0: [3, 4, 5, 1, 4], 1: [4, 4, 6], 2: [5, 3], 3: [4, 0, 1, 4], 4: [0, 0, 5, 3],
+                5: [1, 3, 4], 6: [0, 0]}
+HARMONIC_MINOR = [0, 2, 3, 5, 7, 8, 11]
+# Soprano, alto, tenor and bass, lowest and highest key.
+PART_RANGES = [(60, 79), (55, 74), (48, 67), (36, 60)]
+
+
+def chord_keys(scale, tonic, degree):
+    """The pitch classes of a degree's triad in a scale."""
+    return {(tonic + scale[(degree + third) % 7]) % 12 for third in (0, 2, 4)}
+
+
+def scale_step(scale, tonic, key, upward):
+    """The next key of the scale above (or below) key."""
+    candidate = key + (1 if upward else -1)
+    while (candidate - tonic) % 12 not in scale:
+        candidate += 1 if upward else -1
+    return candidate
+
+
+def part_writing(rng):
+    """Four voices that move on their own, as a hymn or chorale is written.
+
+    Chords change every beat along functional harmony, each phrase ending on
+    a cadence held two beats; the bass takes the root (or the third), the
+    upper voices the nearest chord tone to where they were. A voice fills a
+    third with a passing note (two eighths), holds a common tone across the
+    beat or strikes it again, so that voices begin at different times and
+    repeated keys follow closely, as in real part writing.
+    """
+    minor = rng.random() < 0.35
+    scale = HARMONIC_MINOR if minor else MAJOR
+    tonic = rng.randrange(55, 67)
+    beat = 60.0 / rng.uniform(60, 100)
+    beats = []  # (degree, length in beats)
+    for _ in range(rng.randrange(3, 5)):
+        degree = 0
+        for _ in range(rng.randrange(5, 8)):
+            beats.append((degree, 1))
+            degree = rng.choice(DEGREE_MOVES[degree])
+        cadence = [(4, 1), (0, 2)] if rng.random() < 0.7 else [(1, 1), (4, 2)]
+        beats.extend(cadence)
+    voicings, previous = [], None
+    for degree, _ in beats:
+        classes = chord_keys(scale, tonic, degree)
+        root = (tonic + scale[degree]) % 12
+        voices = [0] * 4
+        bass_classes = {root} if rng.random() < 0.75 else classes
+        for v in (3, 0, 1, 2):
+            low, high = PART_RANGES[v]
+            wanted = bass_classes if v == 3 else classes
+            taken = [voices[u] for u in range(4) if voices[u]]
+            candidates = [k for k in range(low, high + 1) if k % 12 in wanted and k not in taken
+                          and (v == 0 or k < (voices[v - 1] or 128)) and (v == 3 or k > voices[3])]
+            target = previous[v] if previous else (low + high) // 2
+            # The nearest chord tone; of two as near, either.
+            voices[v] = min(candidates or [target], key=lambda k: (abs(k - target), rng.random()))
+        voicings.append(voices)
+        previous = voices
+    legato = rng.uniform(0.88, 0.99)
+    notes = []
+    for v in range(4):
+        velocity = rng.randrange(75, 105) if v == 0 else rng.randrange(60, 95)
+        t, held_from = 0.5, None
+        for i, (_, length) in enumerate(beats):
+            key, seconds = voicings[i][v], length * beat
+            following = voicings[i + 1][v] if i + 1 < len(beats) else None
+            start = held_from if held_from is not None else t
+            if following == key and length == 1 and rng.random() < 0.3:
+                held_from = start  # held across into the next beat
+            elif following is not None and 3 <= abs(following - key) <= 4 and length == 1 and rng.random() < 0.35:
+                passing = scale_step(scale, tonic, key, following > key)
+                notes.append((key, start, (t + seconds / 2 - start) * legato, velocity))
+                notes.append((passing, t + seconds / 2, seconds / 2 * legato, velocity))
+                held_from = None
+            else:
+                notes.append((key, start, (t + seconds - start) * legato, velocity))
+                held_from = None
+            t += seconds
+    return sorted(notes, key=lambda n: (n[1], n[0])), 60.0 / beat
+
+
+def song(rng):
+    """One voice as songs go: phrases of dotted rhythms and short notes, each ended by a rest."""
+    minor = rng.random() < 0.3
+    scale = HARMONIC_MINOR if minor else MAJOR
+    tonic = rng.randrange(60, 72)
+    keys = [k for k in range(tonic - 7, tonic + 17) if (k - tonic) % 12 in scale]
+    beat = 60.0 / rng.uniform(70, 130)
+    rhythms = [[1], [1], [0.5, 0.5], [1.5, 0.5], [0.75, 0.25], [2], [0.5, 0.5]]
+    legato = rng.uniform(0.6, 0.98)
+    notes, t, i = [], 0.5, keys.index(tonic) if tonic in keys else len(keys) // 3
+    for _ in range(rng.randrange(3, 5)):
+        beats = 0.0
+        while beats < 7:
+            for length in rng.choice(rhythms):
+                i = min(max(i + rng.choice([-2, -1, -1, 0, 1, 1, 2, 4, -3]), 0), len(keys) - 1)
+                notes.append((keys[i], t, length * beat * legato, rng.randrange(65, 110)))
+                t += length * beat
+                beats += length
+        notes.append((keys[i], t, beat * legato, rng.randrange(65, 110)))
+        t += 2 * beat  # the phrase's last note, then a rest
+    return notes, 60.0 / beat
+
+
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
+# Music written as people write it, on the families it is played on.
+WRITTEN_KINDS = {"parts": (part_writing, ["piano", "organ", "strings"]), "song": (song, ["piano", "organ", "flute"])}
+
+
+def written_pieces(first_seed, count):
+    """Like pieces, for part writing and songs, each on its families in turn."""
+    combos = [(kind, family) for kind, (_, families) in WRITTEN_KINDS.items() for family in families]
+    result = []
+    for n in range(count):
+        seed = first_seed + n
+        kind, family = combos[n % len(combos)]
+        notes, tempo = WRITTEN_KINDS[kind][0](random.Random(seed))
+        result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
+    return result
 
 
 def pieces(first_seed, count):
@@ -230,8 +356,10 @@ def f1(ref, est, offsets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low"], default="held-out",
-                        help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on")
+    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out"],
+                        default="held-out",
+                        help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on; "
+                             "written: part writing and songs to choose on, written-held-out: the same to report")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -246,8 +374,10 @@ def main():
         sys.exit("note_figures: no SoundFont found (install fluid-soundfont-gm)")
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
-    first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000}[args.set]
-    chosen = register_pieces(args.set) if args.set in REGISTERS else pieces
+    first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000, "written": 60000,
+                  "written-held-out": 70000}[args.set]
+    chosen = (register_pieces(args.set) if args.set in REGISTERS else
+              written_pieces if args.set.startswith("written") else pieces)
     rows = []
     for soundfont in soundfonts:
         for room in (False, True):
