@@ -15,7 +15,11 @@ sounds then, and how near one begins and ends (1 at its onset or its end,
 falling to 0 at ONSET_REACH_SECONDS either side). Rows where neither is so are kept at
 random with negativeShare, weighted by its inverse.
 
-    train/note_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--soundfonts A,B] [--keep DIR]
+    train/note_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--soundfonts A,B] [--keep DIR] [--written]
+
+With --written, the pieces are bench/note_figures.py's part writing and
+songs (from a seed of their own, apart from its written sets at 60000 and
+70000) in place of the kinds above.
 
 With --keep, the renders are kept in DIR (and taken from there when they
 are already made), so that new features need no new renders.
@@ -136,6 +140,11 @@ def training_pieces(first_seed, count):
     return result
 
 
+def written_pieces(first_seed, count):
+    """(name, family, notes) of the figures' part writing and songs."""
+    return [(name, family, notes) for name, family, notes, _ in figures.written_pieces(first_seed, count)]
+
+
 def render_additive(notes, wav_path, rng):
     """Tones made of harmonic partials with random strengths, attacks, decays and vibrato, as test tones and
     synthesisers make them; a random level, sometimes with noise."""
@@ -222,7 +231,9 @@ def main():
     parser.add_argument("--soundfonts", help="only these (names without extension), to share the work out")
     parser.add_argument("--keep", help="a folder to keep the renders in, and to take them from")
     parser.add_argument("--additive", type=int, default=0, help="add each piece this many times as tones made of harmonic partials")
+    parser.add_argument("--written", action="store_true", help="the figures' part writing and songs in place of these kinds")
     args = parser.parse_args()
+    chosen_pieces = written_pieces if args.written else training_pieces
     chosen = args.soundfonts.split(",") if args.soundfonts else None
     program = os.path.join(args.build, "note_features")
     rng = np.random.default_rng(args.seed)
@@ -234,7 +245,7 @@ def main():
             if chosen and os.path.splitext(os.path.basename(soundfont))[0] not in chosen:
                 continue
             for condition in ("dry", "room", "chorus"):
-                for name, family, notes in training_pieces(args.seed, args.pieces):
+                for name, family, notes in chosen_pieces(args.seed, args.pieces):
                     sf_name = os.path.splitext(os.path.basename(soundfont))[0]
                     stem = os.path.join(work, f"{sf_name}-{condition}-{name}" if args.keep else "piece")
                     seed = int(name.split("-")[0])
@@ -249,7 +260,7 @@ def main():
                     parts.append(rows_of(program, stem + ".wav", figures.midi_notes(stem + ".mid"), seed, rng))
                     print(f"{os.path.basename(soundfont)} {condition} {name} program {instrument}: {len(parts[-1])} rows", flush=True)
         for variant in range(args.additive):
-            for name, family, notes in training_pieces(args.seed, args.pieces):
+            for name, family, notes in chosen_pieces(args.seed, args.pieces):
                 stem = os.path.join(work, f"additive{variant}-{name}")
                 seed = int(name.split("-")[0])
                 if not (args.keep and os.path.exists(stem + ".wav")):
