@@ -52,8 +52,13 @@ struct DecodingSettings {
     // 0.5416; 0.15 0.8853 / 0.7530, 0.8391 / 0.6857, 0.8406 / 0.4367,
     // 0.7011 / 0.5393; 0.2 0.8858 / 0.7545, 0.8406 / 0.6870, 0.8443 /
     // 0.4422, 0.6990 / 0.5372; 0.25 0.8839 / 0.7509, 0.8401 / 0.6860,
-    // 0.8451 / 0.4375, 0.6996 / 0.5376.
-    float restrikeThreshold = 0.2f;
+    // 0.8451 / 0.4375, 0.6996 / 0.5376. Written music (bench/note_figures.py
+    // --set written, 144 renders: part writing and songs) wants surer
+    // repeats: 0.15 gave 0.8428 / 0.7016, 0.17 0.8421 / 0.6980, 0.2 0.8400
+    // / 0.6949 (the 240 tuning renders, top and bottom two octaves at 0.17:
+    // 0.8860 / 0.7546, 0.8441 / 0.4405, 0.7007 / 0.5384). 0.17 is within
+    // 0.001 of the best on all four sets and best on their sum.
+    float restrikeThreshold = 0.17f;
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no
