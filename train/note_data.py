@@ -15,11 +15,13 @@ sounds then, and how near one begins and ends (1 at its onset or its end,
 falling to 0 at ONSET_REACH_SECONDS either side). Rows where neither is so are kept at
 random with negativeShare, weighted by its inverse.
 
-    train/note_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--soundfonts A,B] [--keep DIR] [--written]
+    train/note_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--soundfonts A,B] [--keep DIR]
+                       [--figures written|high|low]
 
-With --written, the pieces are bench/note_figures.py's part writing and
-songs (from a seed of their own, apart from its written sets at 60000 and
-70000) in place of the kinds above.
+With --figures, the pieces are those of one of bench/note_figures.py's
+sets in place of the kinds above: its part writing and songs, or its
+melodies in the top or bottom two octaves (from a seed of their own, apart
+from the figures' own seeds).
 
 With --keep, the renders are kept in DIR (and taken from there when they
 are already made), so that new features need no new renders.
@@ -140,9 +142,10 @@ def training_pieces(first_seed, count):
     return result
 
 
-def written_pieces(first_seed, count):
-    """(name, family, notes) of the figures' part writing and songs."""
-    return [(name, family, notes) for name, family, notes, _ in figures.written_pieces(first_seed, count)]
+def figures_pieces(kind):
+    """(name, family, notes) of the figures' part writing and songs ("written") or a register's melodies."""
+    chosen = figures.written_pieces if kind == "written" else figures.register_pieces(kind)
+    return lambda first_seed, count: [(name, family, notes) for name, family, notes, _ in chosen(first_seed, count)]
 
 
 def render_additive(notes, wav_path, rng):
@@ -231,9 +234,10 @@ def main():
     parser.add_argument("--soundfonts", help="only these (names without extension), to share the work out")
     parser.add_argument("--keep", help="a folder to keep the renders in, and to take them from")
     parser.add_argument("--additive", type=int, default=0, help="add each piece this many times as tones made of harmonic partials")
-    parser.add_argument("--written", action="store_true", help="the figures' part writing and songs in place of these kinds")
+    parser.add_argument("--figures", choices=["written", "high", "low"],
+                        help="the pieces of this set of bench/note_figures.py in place of these kinds")
     args = parser.parse_args()
-    chosen_pieces = written_pieces if args.written else training_pieces
+    chosen_pieces = figures_pieces(args.figures) if args.figures else training_pieces
     chosen = args.soundfonts.split(",") if args.soundfonts else None
     program = os.path.join(args.build, "note_features")
     rng = np.random.default_rng(args.seed)
