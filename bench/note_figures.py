@@ -23,7 +23,7 @@ the high and low sets (seeds from 40000 and 50000: melodies in the top and
 bottom two octaves, which the other sets hardly reach) and the written set
 (seeds from 60000: part writing whose voices move on their own, doubling
 each other at the octave in every register, and songs of dotted rhythms,
-ties and rests, as people write music rather than as the other sets make
+short notes and rests, as people write music rather than as the other sets make
 it); the held-out set (seeds from 10000) and the written held-out set
 (seeds from 70000) are only measured. No audio is kept unless
 --work names a folder.
@@ -47,8 +47,8 @@ SOUNDFONTS = sorted({os.path.realpath(f) for f in glob.glob("/usr/share/sounds/s
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
 
 
-def scale_keys(tonic, low, high):
-    return [k for k in range(low, high + 1) if (k - tonic) % 12 in MAJOR]
+def scale_keys(tonic, low, high, scale=MAJOR):
+    return [k for k in range(low, high + 1) if (k - tonic) % 12 in scale]
 
 
 def chorale(rng):
@@ -199,7 +199,7 @@ def song(rng):
     minor = rng.random() < 0.3
     scale = HARMONIC_MINOR if minor else MAJOR
     tonic = rng.randrange(60, 72)
-    keys = [k for k in range(tonic - 7, tonic + 17) if (k - tonic) % 12 in scale]
+    keys = scale_keys(tonic, tonic - 7, tonic + 16, scale)
     beat = 60.0 / rng.uniform(70, 130)
     rhythms = [[1], [1], [0.5, 0.5], [1.5, 0.5], [0.75, 0.25], [2], [0.5, 0.5]]
     legato = rng.uniform(0.6, 0.98)
@@ -222,29 +222,28 @@ KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 WRITTEN_KINDS = {"parts": (part_writing, ["piano", "organ", "strings"]), "song": (song, ["piano", "organ", "flute"])}
 
 
-def written_pieces(first_seed, count):
-    """Like pieces, for part writing and songs, each on its families in turn."""
-    combos = [(kind, family) for kind, (_, families) in WRITTEN_KINDS.items() for family in families]
+def seeded_pieces(first_seed, count, combos):
+    """(name, family, notes, beats per minute) for count pieces from first_seed on, the combos (kind, family,
+    make: a piece from a random generator) in turn, each piece made from its own seed."""
     result = []
     for n in range(count):
         seed = first_seed + n
-        kind, family = combos[n % len(combos)]
-        notes, tempo = WRITTEN_KINDS[kind][0](random.Random(seed))
+        kind, family, make = combos[n % len(combos)]
+        notes, tempo = make(random.Random(seed))
         result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
     return result
+
+
+def written_pieces(first_seed, count):
+    """Like pieces, for part writing and songs, each on its families in turn."""
+    return seeded_pieces(first_seed, count, [(kind, family, make) for kind, (make, families) in WRITTEN_KINDS.items()
+                                             for family in families])
 
 
 def pieces(first_seed, count):
     """(name, family, notes, beats per minute) for count pieces from first_seed on, every kind on every instrument."""
-    result = []
-    combos = [(kind, family) for kind in KINDS for family in INSTRUMENTS
-              if not (kind == "arpeggio" and family == "flute") and not (kind == "chorale" and family == "flute")]
-    for n in range(count):
-        seed = first_seed + n
-        kind, family = combos[n % len(combos)]
-        notes, tempo = KINDS[kind](random.Random(seed))
-        result.append((f"{seed}-{kind}-{family}", family, notes, tempo))
-    return result
+    return seeded_pieces(first_seed, count, [(kind, family, KINDS[kind]) for kind in KINDS for family in INSTRUMENTS
+                                             if not (kind in ("arpeggio", "chorale") and family == "flute")])
 
 
 # The keys of the melodies in the top and bottom two octaves, by family.
@@ -268,15 +267,9 @@ def register_melody(rng, keys):
 
 def register_pieces(register):
     """Like pieces, for the melodies of a register ("high" or "low"), the register's families in turn."""
-    def chosen(first_seed, count):
-        result = []
-        for n in range(count):
-            seed = first_seed + n
-            family = REGISTER_FAMILIES[register][n % 4]
-            notes, tempo = register_melody(random.Random(seed), REGISTERS[register][family])
-            result.append((f"{seed}-{register}-{family}", family, notes, tempo))
-        return result
-    return chosen
+    combos = [(register, family, lambda rng, keys=REGISTERS[register][family]: register_melody(rng, keys))
+              for family in REGISTER_FAMILIES[register]]
+    return lambda first_seed, count: seeded_pieces(first_seed, count, combos)
 
 
 def write_midi(path, notes, program):

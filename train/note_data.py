@@ -133,19 +133,17 @@ def training_pieces(first_seed, count):
     combos = [(kind, family, figures.KINDS[kind]) for kind in figures.KINDS for family in figures.INSTRUMENTS
               if not (kind in ("arpeggio", "chorale") and family == "flute")]
     combos += [(kind, family, make) for kind, (make, families) in EXTRA_KINDS.items() for family in families]
-    result = []
-    for n in range(count):
-        seed = first_seed + n
-        kind, family, make = combos[n % len(combos)]
-        notes, _ = make(random.Random(seed))
-        result.append((f"{seed}-{kind}-{family}", family, notes))
-    return result
+    return without_tempo(figures.seeded_pieces(first_seed, count, combos))
+
+
+def without_tempo(pieces):
+    return [(name, family, notes) for name, family, notes, _ in pieces]
 
 
 def figures_pieces(kind):
     """(name, family, notes) of the figures' part writing and songs ("written") or a register's melodies."""
     chosen = figures.written_pieces if kind == "written" else figures.register_pieces(kind)
-    return lambda first_seed, count: [(name, family, notes) for name, family, notes, _ in chosen(first_seed, count)]
+    return lambda first_seed, count: without_tempo(chosen(first_seed, count))
 
 
 def render_additive(notes, wav_path, rng):
