@@ -32,7 +32,10 @@ void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& str
     const auto isHum = [&](const TrackedNote& note) {
         const bool fromTheStart = note.onsetStep <= edgeSteps;
         const bool toTheEnd = note.lastStep + 1 + edgeSteps >= steps;
-        return fromTheStart && atHumFrequency(note.key, settings) && (toTheEnd || isSteady(note.key));
+        // No onset of its own: the note model heard the key sound, not begin.
+        const bool unstruck = !(note.onsetProbability > 0.0f);
+        if (!atHumFrequency(note.key, settings)) return false;
+        return (fromTheStart && (toTheEnd || isSteady(note.key))) || (unstruck && isSteady(note.key));
     };
     notes.erase(std::remove_if(notes.begin(), notes.end(), isHum), notes.end());
 }

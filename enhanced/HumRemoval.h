@@ -31,7 +31,9 @@ struct HumSettings {
 };
 
 // Drops the notes that are mains hum: at a hum frequency, and lasting from
-// the first step to the last, or beginning with the recording where the
-// key's pitch is steady (strengths: of the keys from lowestKey up).
+// the first step to the last, or, where the key's pitch is steady, beginning
+// with the recording or without an onset of its own (a note at the hum's
+// key that a struck note's partials make the note model hear; strengths: of
+// the keys from lowestKey up).
 void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings = {});

@@ -6,6 +6,7 @@
 #include "enhanced/HumRemoval.h"
 #include "enhanced/NoteEnds.h"
 #include "enhanced/PartialNotes.h"
+#include "enhanced/UnstruckNotes.h"
 
 StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds, NoteStage last) {
     StagedNotes staged;
@@ -15,6 +16,8 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     std::vector<TrackedNote>& notes = staged.notes;
     notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &staged.probabilities);
     if (last == NoteStage::decoded) return staged;
+    addUnstruckNotes(notes, tracks.strengths, staged.probabilities, lowestKey, stepSeconds);
+    if (last == NoteStage::unstruckAdded) return staged;
     removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
     if (last == NoteStage::humRemoved) return staged;
     judgePartialNotes(notes, tracks.strengths, lowestKey, timbre, stepSeconds);

@@ -9,12 +9,13 @@
 #include "enhanced/TrackedNote.h"
 
 // The note half of the analysis, in the order it runs: the note model's
-// decisions (NoteDecoding), hum taken out (HumRemoval), the verdicts on
+// decisions (NoteDecoding), the notes it hears sound but not begin
+// (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
 // notes on other notes' partials (PartialNotes) and on a longer note's
 // attack (AttackPartials), then the ends (NoteEnds). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
-enum class NoteStage { decoded, humRemoved, partialsJudged, attackPartialsDropped, endsChosen };
+enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, attackPartialsDropped, endsChosen };
 
 struct StagedNotes {
     std::vector<TrackedNote> notes;
