@@ -38,6 +38,17 @@ std::vector<Stretch> soundingStretches(const NoteProbabilities& probabilities, s
     return stretches;
 }
 
+// Whether the key sounds in at least the steady share of the steps of its
+// stretches.
+bool isSteady(const std::vector<Stretch>& stretches, const NoteProbabilities& probabilities, std::size_t key,
+              std::uint32_t steps, const UnstruckNoteSettings& settings) {
+    std::uint32_t sounding = 0;
+    for (const Stretch& stretch : stretches)
+        for (std::uint32_t step = stretch.first; step <= stretch.last; ++step)
+            sounding += probabilities.sounding(step, key) >= settings.soundingThreshold;
+    return sounding >= settings.steadyShare * steps;
+}
+
 double meanSounding(const NoteProbabilities& probabilities, std::size_t key, const Stretch& stretch) {
     double sum = 0.0;
     for (std::uint32_t step = stretch.first; step <= stretch.last; ++step) sum += probabilities.sounding(step, key);
@@ -99,7 +110,9 @@ void addUnstruckNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloa
         std::fill(covered.begin(), covered.end(), false);
         for (const std::size_t i : ofKey[key])
             for (std::uint32_t step = notes[i].firstStep; step <= notes[i].lastStep && step < steps; ++step) covered[step] = true;
-        for (const Stretch& stretch : soundingStretches(probabilities, key, covered, settings)) {
+        const std::vector<Stretch> stretches = soundingStretches(probabilities, key, covered, settings);
+        if (isSteady(stretches, probabilities, key, steps, settings)) continue;
+        for (const Stretch& stretch : stretches) {
             if (stretch.last + 1 - stretch.first < shortest ||
                 meanSounding(probabilities, key, stretch) < settings.leastMeanSounding)
                 continue;

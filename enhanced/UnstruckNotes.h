@@ -48,6 +48,18 @@ struct UnstruckNoteSettings {
     // 0.7016; 0.2 and 0 0.8913, 0.8509, 0.8435, 0.7030 (all 0.6 over 0.5 s).
     double earliestSeconds = 0.2;
     double latestSeconds = 0.04;
+    // A key that sounds outside its notes in at least this share of the
+    // steps is a steady tone, not a voice: mains hum at -30 dBFS under a
+    // piano melody sounds (at 0.3) in 0.68 of the steps on G1 (50 Hz), and
+    // made four notes there of the melody's onsets. Hum of 50 or 60 Hz and
+    // its first two harmonics at -30 and -40 dBFS under five renders of the
+    // tuning set: notes at the hum's keys not written 26 before this stage,
+    // 34 without this bound, 34 at 0.5, 30 at 0.3, 30 at 0.2, 27 at 0.1
+    // (note F1 0.8814 before, 0.8951, 0.8951, 0.8983, 0.8945, 0.8927); on
+    // the 240 tuning renders and the written set 0.8917 and 0.8518 at 0.5,
+    // 0.8910 and 0.8518 at 0.3, 0.8907 and 0.8509 at 0.2, 0.8882 and 0.8488
+    // at 0.1.
+    double steadyShare = 0.3;
     // A note of the key that ends between that onset and the rise is ended
     // at the onset (the voice's repeat) where this much of it is left, as
     // the decoder's shortest note; otherwise the new note begins after it.

@@ -34,10 +34,11 @@ std::vector<TrackedNote> notesOf(const std::vector<TrackedNote>& notes, int key)
     return found;
 }
 
-// E4 begins at step 50 and lasts to 99. C4 sounds from a step near it
-// without a note of its own: where it sounds long and surely enough (20
+// E4 begins at step 50 and lasts to 99 of 200. C4 sounds from a step near
+// it without a note of its own: where it sounds long and surely enough (20
 // steps at a mean of 0.6 by default), rising at most 10 steps after that
-// onset or 2 before it, it is a note begun at E4's onset.
+// onset or 2 before it, it is a note begun at E4's onset, unless it sounds
+// in a third of the steps or more (a steady tone such as hum).
 TEST(UnstruckNotes, AKeyThatSoundsWithoutAnOnsetBeginsWithTheNoteBesideIt) {
     struct Case {
         const char* what;
@@ -59,6 +60,7 @@ TEST(UnstruckNotes, AKeyThatSoundsWithoutAnOnsetBeginsWithTheNoteBesideIt) {
         {"rising too early", 47, 100, 0.8f, 0, false, false},
         {"a faint dip of two steps bridged", 54, 100, 0.8f, 70, false, true},
         {"a note of its key already there", 54, 100, 0.8f, 0, true, false},
+        {"a steady tone, sounding through most of the recording", 52, 200, 0.8f, 0, false, false},
     };
     for (const Case& c : cases) {
         Recording recording(200);
