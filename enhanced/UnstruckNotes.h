@@ -58,8 +58,9 @@ struct UnstruckNoteSettings {
     // (note F1 0.8814 before, 0.8951, 0.8951, 0.8983, 0.8945, 0.8927); on
     // the 240 tuning renders and the written set 0.8917 and 0.8518 at 0.5,
     // 0.8910 and 0.8518 at 0.3, 0.8907 and 0.8509 at 0.2, 0.8882 and 0.8488
-    // at 0.1.
-    double steadyShare = 0.3;
+    // at 0.1. The music weighs more than four notes in twenty hummed
+    // recordings.
+    double steadyShare = 0.5;
     // A note of the key that ends between that onset and the rise is ended
     // at the onset (the voice's repeat) where this much of it is left, as
     // the decoder's shortest note; otherwise the new note begins after it.

@@ -38,7 +38,7 @@ std::vector<TrackedNote> notesOf(const std::vector<TrackedNote>& notes, int key)
 // it without a note of its own: where it sounds long and surely enough (20
 // steps at a mean of 0.6 by default), rising at most 10 steps after that
 // onset or 2 before it, it is a note begun at E4's onset, unless it sounds
-// in a third of the steps or more (a steady tone such as hum).
+// in half the steps or more (a steady tone such as hum).
 TEST(UnstruckNotes, AKeyThatSoundsWithoutAnOnsetBeginsWithTheNoteBesideIt) {
     struct Case {
         const char* what;
