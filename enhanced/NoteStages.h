@@ -11,11 +11,13 @@
 // The note half of the analysis, in the order it runs: the note model's
 // decisions (NoteDecoding), the notes it hears sound but not begin
 // (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
-// notes on other notes' partials (PartialNotes) and on a longer note's
-// attack (AttackPartials), then the ends (NoteEnds). The training tools
+// notes on other notes' partials (PartialNotes), the octave ghosts of a
+// melody (OneVoiceOctaves) and the partials of a longer note's attack
+// (AttackPartials), then the ends (NoteEnds). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
-enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, attackPartialsDropped, endsChosen };
+enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, oneVoiceOctavesDropped,
+                       attackPartialsDropped, endsChosen };
 
 struct StagedNotes {
     std::vector<TrackedNote> notes;

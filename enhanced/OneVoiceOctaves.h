@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "enhanced/TrackedNote.h"
+
+// Octave and twelfth ghosts in music of one voice.
+//
+// In a melody the note model now and then hears a note's second or third
+// partial (or the pitch an octave below, whose partials the note's own
+// include) begin with it: the verdicts on partial notes keep such a pair
+// where both keys read as sounding, as they must in part writing, where a
+// voice doubling another at the octave is common. A recording where most
+// notes begin alone, but for their octaves, is one voice: there a note
+// begun with another an octave or a twelfth away is the stronger one's
+// ghost. On the dev corpus's SoundFont the pieces it changed were the one
+// voice ones (its guitar melody 0.86 -> 0.98 note F1).
+struct OneVoiceSettings {
+    // The pitch classes sounding this long after each note's first step
+    // (the first steps of a chord's notes differ by a step or two).
+    double probeSeconds = 0.06;
+    // The recording is one voice where at least this share of its notes
+    // sound alone there but for their octaves. Note F1 on the 240 tuning
+    // renders, 0.8917 without this stage: a share of 0.1 gave 0.8800 (a
+    // chord's spread onsets make a few notes of four-voice music seem
+    // alone), 0.25 0.8931, 0.4 0.8929, 0.5 0.8921; at 0.4 the written set
+    // (part writing and songs) 0.8518 -> 0.8657 and the bottom two octaves
+    // 0.7066 -> 0.7226. Of the two best the larger share is the safer for
+    // part writing.
+    double aloneShare = 0.4;
+    // Two notes begun this close are one attack.
+    double reachSeconds = 0.04;
+    // The distances between a note and its ghost, keys: the octave (the
+    // second partial, or the note's own pitch an octave below) and the
+    // twelfth (the third partial). The octave alone gave 0.8934 on the
+    // tuning renders but 0.7160 on the bottom two octaves (a share of
+    // 0.25); two octaves as well lost.
+    int ghostKeys[2] = {12, 19};
+};
+
+// Drops, in a recording of one voice, the weaker of every two notes begun
+// together an octave or a twelfth apart: the one the note model hears
+// sound less surely (its mean sounding probability). Steps of stepSeconds.
+void dropOneVoiceOctaves(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings = {});
