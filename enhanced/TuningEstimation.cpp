@@ -16,6 +16,7 @@ constexpr int centsPerKey = 100;
 struct Peak {
     float magnitude;
     double hz;
+    std::size_t bin;
 };
 
 // Where a peak at bin lies between its neighbours, in bins (a parabola
@@ -51,7 +52,7 @@ void strongestPeaks(const std::vector<float>& magnitudes, double binHz, const Tu
     for (std::size_t bin = first; bin < last; ++bin) {
         const float at = magnitudes[bin];
         if (at <= floor || !isIsolatedPeak(magnitudes, bin, reach)) continue;
-        peaks.push_back({at, (static_cast<double>(bin) + logPeakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz});
+        peaks.push_back({at, (static_cast<double>(bin) + logPeakOffset(magnitudes[bin - 1], at, magnitudes[bin + 1])) * binHz, bin});
     }
     std::size_t kept = std::min(peaks.size(), settings.peaksPerFrame);
     std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(kept), peaks.end(),
@@ -83,24 +84,36 @@ double shareNear(const std::array<double, centsPerKey>& counts, double cents, do
 
 } // namespace
 
-double estimateTuningCents(const CompactSignal& signal, const TuningSettings& settings) {
-    if (signal.sampleRate == 0 || signal.size() == 0 || settings.mostFrames == 0) return 0.0;
-    const std::uint32_t hop = enhanced::hopSamples(signal.sampleRate);
-    Spectrum spectrum(signal.sampleRate, spectrumWindowLength(signal.sampleRate), hop);
-    const auto frames = static_cast<std::uint32_t>(signal.size() / hop + 1);
-    const std::uint32_t read = std::min(frames, settings.mostFrames);
-    // Each peak counts once: a loud chord is not worth more than a quiet one.
+namespace {
+
+// Peaks counted in bins of a cent's distance from the nearest key.
+struct CentCounts {
     std::array<double, centsPerKey> counts{};
-    std::size_t peakCount = 0;
-    std::vector<float> scratch;
-    std::vector<Peak> peaks;
-    for (std::uint32_t i = 0; i < read; ++i) {
-        const auto frame = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * frames) / read);
-        strongestPeaks(spectrum.frame(signal, frame), spectrum.binHz(), settings, scratch, peaks);
-        for (const Peak& peak : peaks) counts[static_cast<std::size_t>(centBin(peak.hz))] += 1.0;
-        peakCount += peaks.size();
+    std::size_t peaks = 0;
+
+    void add(double hz) {
+        counts[static_cast<std::size_t>(centBin(hz))] += 1.0;
+        ++peaks;
     }
-    if (peakCount < settings.leastPeaks) return 0.0;
+};
+
+// In how many frames a peak lies at each bin or the bins either side of it
+// (a steady tone's peak wanders by a bin as the frames cut its waves).
+std::vector<std::uint32_t> framesWithPeakNear(const std::vector<std::vector<Peak>>& framePeaks) {
+    std::size_t bins = 0;
+    for (const std::vector<Peak>& peaks : framePeaks)
+        for (const Peak& peak : peaks) bins = std::max(bins, peak.bin + 2);
+    std::vector<std::uint32_t> peaksAt(bins, 0);
+    std::vector<std::uint32_t> framesAt(bins, 0);
+    for (const std::vector<Peak>& peaks : framePeaks)
+        for (const Peak& peak : peaks) ++peaksAt[peak.bin];
+    for (std::size_t bin = 0; bin < bins; ++bin)
+        framesAt[bin] = peaksAt[bin] + (bin > 0 ? peaksAt[bin - 1] : 0) + (bin + 1 < bins ? peaksAt[bin + 1] : 0);
+    return framesAt;
+}
+
+// The most common distance of the counted peaks from their keys, cents.
+double mostCommonCents(const std::array<double, centsPerKey>& counts, const TuningSettings& settings) {
     // The distances wrap round: 50 cents flat is 50 cents sharp.
     const auto around = [&](int bin) { return counts[static_cast<std::size_t>((bin % centsPerKey + centsPerKey) % centsPerKey)]; };
     int best = 0;
@@ -130,9 +143,38 @@ double estimateTuningCents(const CompactSignal& signal, const TuningSettings& se
     // Bin b holds the distances from b - 50 to b - 49 cents.
     double cents = std::fmod(centre - centsPerKey / 2 + 5.0 * centsPerKey, centsPerKey);
     if (cents >= centsPerKey / 2) cents -= centsPerKey;
+    return cents;
+}
+
+} // namespace
+
+double estimateTuningCents(const CompactSignal& signal, const TuningSettings& settings) {
+    if (signal.sampleRate == 0 || signal.size() == 0 || settings.mostFrames == 0) return 0.0;
+    const std::uint32_t hop = enhanced::hopSamples(signal.sampleRate);
+    Spectrum spectrum(signal.sampleRate, spectrumWindowLength(signal.sampleRate), hop);
+    const auto frames = static_cast<std::uint32_t>(signal.size() / hop + 1);
+    const std::uint32_t read = std::min(frames, settings.mostFrames);
+    std::vector<std::vector<Peak>> framePeaks(read);
+    std::vector<float> scratch;
+    for (std::uint32_t i = 0; i < read; ++i) {
+        const auto frame = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * frames) / read);
+        strongestPeaks(spectrum.frame(signal, frame), spectrum.binHz(), settings, scratch, framePeaks[i]);
+    }
+    const std::vector<std::uint32_t> framesAt = framesWithPeakNear(framePeaks);
+    // Each peak counts once: a loud chord is not worth more than a quiet one.
+    CentCounts music;
+    CentCounts all;
+    for (const std::vector<Peak>& peaks : framePeaks)
+        for (const Peak& peak : peaks) {
+            all.add(peak.hz);
+            if (framesAt[peak.bin] < settings.steadyShare * read) music.add(peak.hz);
+        }
+    const CentCounts& counted = music.peaks >= settings.leastPeaks ? music : all;
+    if (counted.peaks < settings.leastPeaks) return 0.0;
+    const double cents = mostCommonCents(counted.counts, settings);
     // A shift is worth making only where it brings clearly more of the
     // peaks near a key: a patch of detuned layers (an ensemble's strings)
     // has two sides, neither of them its pitch.
-    const double gain = shareNear(counts, cents, settings.nearCents) - shareNear(counts, 0.0, settings.nearCents);
+    const double gain = shareNear(counted.counts, cents, settings.nearCents) - shareNear(counted.counts, 0.0, settings.nearCents);
     return std::abs(cents) < settings.leastCents || gain < settings.leastGain ? 0.0 : cents;
 }

@@ -74,6 +74,14 @@ struct TuningSettings {
     // as 21 cents flat, and transcribed right unshifted) 0.014.
     double nearCents = 12.0;
     double leastGain = 0.08;
+    // A peak found at the same place in at least this share of the frames
+    // read is a steady tone, read only where too few other peaks are: hum
+    // sounds through the music's rests too, where it and the products of
+    // its quantisation are the only peaks. A 120 Hz tone (50 cents from
+    // A#2 and B2, as all its harmonics) 50 dB under a piano melody with
+    // long rests read 49 cents sharp and lost every note; 60 Hz hum with
+    // two harmonics 40 dB under it 47 cents flat (note F1 1.0 -> 0.23).
+    double steadyShare = 0.5;
 };
 
 // The recording's distance from A4 = 440 Hz in cents (-50 to 50), 0 where

@@ -58,6 +58,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TuningCase{"Ensemble", {-6.0, 6.0}, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Mains hum (60 Hz and its next two harmonics, 40 dB under the music)
+// through music and a long rest after it: in the rest the hum's peaks, at
+// 47 and 49 cents flat of F#3 and B3, are the only ones, and they are no
+// tuning.
+TEST(TuningEstimation, HumThroughTheRestsIsNoTuning) {
+    for (const double cents : {0.0, 30.0}) {
+        std::vector<float> samples = music({cents}).values();
+        samples.resize(samples.size() + 20 * rate, 0.0f);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            for (const double hz : {60.0, 120.0, 180.0})
+                samples[i] += static_cast<float>(0.002 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+        EXPECT_NEAR(estimateTuningCents(compacted(samples, rate)), cents, 2.0) << cents << " cents";
+    }
+}
+
 // A test tone has one partial and nothing else: the window's side lobes
 // beside it stand far above a clean signal's noise, yet are no pitch (they
 // made a 200 Hz tone read 27 cents flat of G#3). Within 4 cents: one
