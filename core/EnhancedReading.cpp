@@ -11,6 +11,7 @@ void EnhancedReading::begin(std::uint32_t sampleRate, std::uint16_t, std::uint64
     decimator_.emplace(sampleRate, enhanced::analysisRate);
     signal_ = CompactSignal{};
     signal_.sampleRate = decimator_->outputRate();
+    dcRemover_.emplace(signal_.sampleRate);
     // Only a hint: a header may promise more than comes.
     const std::uint64_t factor = std::max<std::uint32_t>(1, sampleRate / std::max<std::uint32_t>(1, signal_.sampleRate));
     const double mostHeld = std::min(mostHeldSeconds_ * signal_.sampleRate, double(std::uint64_t{1} << 30));
@@ -21,7 +22,8 @@ void EnhancedReading::take(const float* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) loudest_ = std::max(loudest_, std::fabs(samples[i]));
     count_ += count;
     decimator_->push(samples, count);
-    const DecimatedSignal ready = decimator_->takeReady();
+    DecimatedSignal ready = decimator_->takeReady();
+    dcRemover_->remove(ready.samples.data(), ready.samples.size());
     signal_.append(ready.samples.data(), ready.samples.size());
 }
 
@@ -31,7 +33,8 @@ DecimatedRecording EnhancedReading::finish() {
     recording.sampleCount = count_;
     recording.loudestSample = static_cast<int>(std::lround(std::min(loudest_, 32768.0f)));
     if (decimator_) {
-        const DecimatedSignal rest = decimator_->finish();
+        DecimatedSignal rest = decimator_->finish();
+        dcRemover_->remove(rest.samples.data(), rest.samples.size());
         signal_.append(rest.samples.data(), rest.samples.size());
         recording.signal = std::move(signal_);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "enhanced/CompactSignal.h"
+#include "enhanced/DcRemoval.h"
 #include "enhanced/Decimation.h"
 #include "wave/AudioSignal.h"
 
@@ -38,6 +39,7 @@ public:
 private:
     double mostHeldSeconds_;
     std::optional<Decimator> decimator_;
+    std::optional<DcRemover> dcRemover_;
     CompactSignal signal_;
     std::uint32_t sampleRate_ = 0;
     std::uint64_t count_ = 0;

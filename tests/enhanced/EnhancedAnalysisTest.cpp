@@ -195,16 +195,10 @@ TEST(EnhancedAnalysis, NoiseHumAndDitherAreNoNotes) {
     EXPECT_GE(noteF1(melody(), transcribeWholeRange(music)), 0.9);
 }
 
-// The same recording 30 dB quieter gives the same notes: each note of the
-// loud copy has one of the same key within a step of its start in the quiet
-// copy. (Notes of a chord whose starts differ by a step may come in another
+// Each note of a has one of the same key within a step of its start in b.
+// (Notes of a chord whose starts differ by a step may come in another
 // order.)
-TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {
-    WaveFile loud, quiet;
-    render(loud, chords(), piano, 20000);
-    render(quiet, chords(), piano, 20000 / 31.6);
-    const Transcription a = transcribeEnhanced(loud);
-    const Transcription b = transcribeEnhanced(quiet);
+void expectSameNotes(const Transcription& a, const Transcription& b) {
     ASSERT_EQ(a.notes.size(), b.notes.size());
     ASSERT_FALSE(a.notes.empty());
     std::vector<bool> matched(b.notes.size(), false);
@@ -218,6 +212,19 @@ TEST(EnhancedAnalysis, LevelDoesNotChangeTheNotes) {
         ASSERT_LT(j, b.notes.size()) << "key " << note.key << " at " << note.startSeconds << " s";
         matched[j] = true;
     }
+}
+
+// The same recording 30 dB quieter gives the same notes, and so does the
+// quiet one on an offset (a sound card's DC) five times its peak.
+TEST(EnhancedAnalysis, LevelAndOffsetDoNotChangeTheNotes) {
+    WaveFile loud, quiet, offset;
+    render(loud, chords(), piano, 20000);
+    render(quiet, chords(), piano, 20000 / 31.6);
+    render(offset, chords(), piano, 20000 / 31.6);
+    for (std::int16_t& sample : offset.samples) sample = static_cast<std::int16_t>(sample + 3200);
+    const Transcription notes = transcribeEnhanced(loud);
+    expectSameNotes(notes, transcribeEnhanced(quiet));
+    expectSameNotes(notes, transcribeEnhanced(offset));
 }
 
 // Isolated attacks are placed within 30 ms.
