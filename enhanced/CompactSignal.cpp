@@ -63,15 +63,31 @@ std::vector<float> CompactSignal::values() const {
     return all;
 }
 
-double CompactSignal::rmsLevel() const {
-    double sum = 0.0;
+double CompactSignal::rmsLevel(double restShare) const {
+    struct BlockSum {
+        double squares;
+        std::size_t count;
+    };
+    std::vector<BlockSum> blocks;
+    blocks.reserve(size() / blockLength + 1);
     float block[blockLength];
+    double loudest = 0.0; // the largest mean square of a block
     for (std::size_t at = 0; at < size(); at += blockLength) {
         const std::size_t count = std::min(blockLength, size() - at);
         copy(static_cast<std::int64_t>(at), count, block);
-        for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(block[i]) * block[i];
+        double squares = 0.0;
+        for (std::size_t i = 0; i < count; ++i) squares += static_cast<double>(block[i]) * block[i];
+        blocks.push_back({squares, count});
+        loudest = std::max(loudest, squares / static_cast<double>(count));
     }
-    return size() == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(size()));
+    double squares = 0.0;
+    std::size_t counted = 0;
+    for (const BlockSum& sum : blocks)
+        if (sum.squares >= restShare * loudest * static_cast<double>(sum.count)) {
+            squares += sum.squares;
+            counted += sum.count;
+        }
+    return counted == 0 ? 0.0 : std::sqrt(squares / static_cast<double>(counted));
 }
 
 CompactSignal CompactSignal::part(std::size_t first, std::size_t count) const {

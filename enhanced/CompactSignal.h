@@ -24,7 +24,9 @@ public:
     void copy(std::int64_t first, std::size_t count, float* out) const;
     // Every value, for small signals and tests.
     std::vector<float> values() const;
-    double rmsLevel() const;
+    // The RMS of the values, leaving out the blocks whose mean square is
+    // under restShare of the loudest block's (the rests).
+    double rmsLevel(double restShare = 0.0) const;
 
     // count values from first on (a multiple of blockLength) as a signal of
     // their own, every value the same.

@@ -15,7 +15,7 @@ KeyTracks keyTracks(const CompactSignal& signal, const PitchCandidates& candidat
                      KeyMatrix<std::uint8_t>(keys, steps)};
     const std::uint32_t windowLength = spectrumWindowLength(signal.sampleRate);
     const std::uint32_t shortLength = spectrumWindowLength(signal.sampleRate, onsetSettings.keyRiseWindowSeconds);
-    const double level = signal.rmsLevel();
+    const double level = signal.rmsLevel(std::pow(10.0, -onsetSettings.restDecibels / 10.0));
     const double highestHz = enhanced::highestPartial(signal.sampleRate);
     forEachShare(steps, 64, [&](std::uint32_t first, std::uint32_t last) {
         Spectrum spectrum(signal.sampleRate, windowLength, hop);

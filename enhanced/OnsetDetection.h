@@ -12,6 +12,17 @@ struct OnsetSettings {
     // log(1 + fluxCompression x), x the magnitude against the recording's
     // RMS level and window: loud partials do not drown the rise of soft ones.
     double fluxCompression = 10.0;
+    // The level leaves out the rests: stretches (blocks of 16 ms) this far
+    // under the loudest. Digital silence counted in it made the music seem
+    // louder against it: 34 held-out renders with 20 s of silence after
+    // them gave note F1 0.8970 against 0.9051 alone; with rests 30, 40 or
+    // 50 dB under left out 0.9067, 0.9052 and 0.9059 for both. On the
+    // tuning sets (240 tuning renders, the written set, the top and the
+    // bottom two octaves) 0.8925, 0.8662, 0.8613, 0.7239 counting every
+    // stretch; 0.8922, 0.8645, 0.8505, 0.7261 at 30 dB, 0.8919, 0.8653,
+    // 0.8580, 0.7282 at 40, 0.8921, 0.8649, 0.8592, 0.7242 at 50: a
+    // little under, the price of a level that rests do not move.
+    double restDecibels = 50.0;
     // Bins below this hold hum and rumble rather than notes.
     double lowestFluxHz = 40.0;
     // Each key's rise is read in a spectrum of this window: the pitches'

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "enhanced/AnalysisFrame.h"
@@ -97,19 +98,30 @@ struct CentCounts {
     }
 };
 
-// In how many frames a peak lies at each bin or the bins either side of it
-// (a steady tone's peak wanders by a bin as the frames cut its waves).
-std::vector<std::uint32_t> framesWithPeakNear(const std::vector<std::vector<Peak>>& framePeaks) {
+// Where the peaks lie steady: at each bin, in how many frames a peak lies
+// there or in the bins either side of it (a steady tone's peak wanders by a
+// bin as the frames cut its waves), and the largest peak at the bin itself
+// (a louder partial of the music may lie a bin away).
+struct SteadyPeaks {
+    std::vector<std::uint32_t> frames;
+    std::vector<float> largest;
+};
+
+SteadyPeaks steadyPeaks(const std::vector<std::vector<Peak>>& framePeaks) {
     std::size_t bins = 0;
     for (const std::vector<Peak>& peaks : framePeaks)
         for (const Peak& peak : peaks) bins = std::max(bins, peak.bin + 2);
     std::vector<std::uint32_t> peaksAt(bins, 0);
-    std::vector<std::uint32_t> framesAt(bins, 0);
+    std::vector<float> largestAt(bins, 0.0f);
     for (const std::vector<Peak>& peaks : framePeaks)
-        for (const Peak& peak : peaks) ++peaksAt[peak.bin];
+        for (const Peak& peak : peaks) {
+            ++peaksAt[peak.bin];
+            largestAt[peak.bin] = std::max(largestAt[peak.bin], peak.magnitude);
+        }
+    SteadyPeaks steady{std::vector<std::uint32_t>(bins, 0), std::move(largestAt)};
     for (std::size_t bin = 0; bin < bins; ++bin)
-        framesAt[bin] = peaksAt[bin] + (bin > 0 ? peaksAt[bin - 1] : 0) + (bin + 1 < bins ? peaksAt[bin + 1] : 0);
-    return framesAt;
+        for (std::size_t near = bin > 0 ? bin - 1 : 0; near <= bin + 1 && near < bins; ++near) steady.frames[bin] += peaksAt[near];
+    return steady;
 }
 
 // The most common distance of the counted peaks from their keys, cents.
@@ -160,14 +172,20 @@ double estimateTuningCents(const CompactSignal& signal, const TuningSettings& se
         const auto frame = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) * frames) / read);
         strongestPeaks(spectrum.frame(signal, frame), spectrum.binHz(), settings, scratch, framePeaks[i]);
     }
-    const std::vector<std::uint32_t> framesAt = framesWithPeakNear(framePeaks);
+    const SteadyPeaks steady = steadyPeaks(framePeaks);
+    float strongest = 0.0f;
+    for (const float largest : steady.largest) strongest = std::max(strongest, largest);
+    const auto isHum = [&](const Peak& peak) {
+        return steady.frames[peak.bin] >= settings.steadyShare * read &&
+               steady.largest[peak.bin] < settings.steadyStrongestShare * strongest;
+    };
     // Each peak counts once: a loud chord is not worth more than a quiet one.
     CentCounts music;
     CentCounts all;
     for (const std::vector<Peak>& peaks : framePeaks)
         for (const Peak& peak : peaks) {
             all.add(peak.hz);
-            if (framesAt[peak.bin] < settings.steadyShare * read) music.add(peak.hz);
+            if (!isHum(peak)) music.add(peak.hz);
         }
     const CentCounts& counted = music.peaks >= settings.leastPeaks ? music : all;
     if (counted.peaks < settings.leastPeaks) return 0.0;

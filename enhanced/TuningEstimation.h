@@ -74,14 +74,21 @@ struct TuningSettings {
     // as 21 cents flat, and transcribed right unshifted) 0.014.
     double nearCents = 12.0;
     double leastGain = 0.08;
-    // A peak found at the same place in at least this share of the frames
-    // read is a steady tone, read only where too few other peaks are: hum
-    // sounds through the music's rests too, where it and the products of
-    // its quantisation are the only peaks. A 120 Hz tone (50 cents from
-    // A#2 and B2, as all its harmonics) 50 dB under a piano melody with
-    // long rests read 49 cents sharp and lost every note; 60 Hz hum with
-    // two harmonics 40 dB under it 47 cents flat (note F1 1.0 -> 0.23).
+    // A peak found at the same place in at least steadyShare of the frames
+    // read, never louder than steadyStrongestShare of the strongest peak
+    // read, is hum under the music, read only where too few other peaks
+    // are: hum sounds through the music's rests too, where it and the
+    // products of its quantisation are the only peaks. A 120 Hz tone (50
+    // cents from A#2 and B2, as all its harmonics) 50 dB under a piano
+    // melody with long rests read 49 cents sharp and lost every note; 60 Hz
+    // hum with two harmonics 40 dB under it 47 cents flat (note F1 1.0 ->
+    // 0.23). A test tone is steady too, but it is the music: without the
+    // bound on its strength the faint peaks of its start and end read as
+    // the tuning. Hum as loud as quiet music (20 renders under 50 or 60 Hz
+    // hum at -30 and -40 dBFS) kept the same notes with the bound at 0.3,
+    // 0.5 or 0.9 of the strongest peak (note F1 0.751), 0.689 at 0.1.
     double steadyShare = 0.5;
+    float steadyStrongestShare = 0.5f;
 };
 
 // The recording's distance from A4 = 440 Hz in cents (-50 to 50), 0 where

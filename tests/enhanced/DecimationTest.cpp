@@ -73,6 +73,7 @@ TEST(CompactSignal, ValuesWithinTheirBlocksResolution) {
     EXPECT_EQ(edges[1], values.back());
     EXPECT_EQ(edges[2], 0.0f);
     EXPECT_NEAR(signal.rmsLevel(), 1000 * std::sqrt(0.5) * std::sqrt(3.0 / 5), 20);
+    EXPECT_NEAR(signal.rmsLevel(1e-5), 1000 * std::sqrt(0.5), 20); // the quiet blocks are rests
 }
 
 } // namespace
