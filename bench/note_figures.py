@@ -15,7 +15,7 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out] [--pieces N]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|scores] [--pieces N]
                           [--work DIR] [--options "..."] [--cents C]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
@@ -25,7 +25,10 @@ bottom two octaves, which the other sets hardly reach) and the written set
 each other at the octave in every register, and songs of dotted rhythms,
 short notes and rests, as people write music rather than as the other sets make
 it); the held-out set (seeds from 10000) and the written held-out set
-(seeds from 70000) are only measured. No audio is kept unless
+(seeds from 70000) are only measured, and so is the scores set: the
+example scores MuseScore ships (Debian's musescore3: a string fugue,
+strings, brass, piano), as written and with all their voices on piano and
+on organ (--pieces does not apply). No audio is kept unless
 --work names a folder.
 Needs Debian's fluidsynth, sox, python3-mido, python3-mir-eval and a
 SoundFont (fluid-soundfont-gm; timgm6mb-soundfont and musescore3's add more).
@@ -272,6 +275,56 @@ def register_pieces(register):
     return lambda first_seed, count: seeded_pieces(first_seed, count, combos)
 
 
+# The scores MuseScore ships as examples (Debian's musescore3-common): music
+# written by people for the instruments it names, a fugue among them.
+SCORE_FILES = "/usr/share/mscore3-*/demos/*.msc[xz]"
+# Each is played as written and with all its voices on these.
+SCORE_PROGRAMS = {"piano": 0, "organ": 19}
+# General MIDI's families of eight programs, by their first.
+PROGRAM_FAMILIES = {0: "piano", 16: "organ", 24: "guitar", 40: "strings", 48: "strings", 56: "brass", 64: "reed",
+                    72: "flute"}
+
+
+def merged_notes(path):
+    """A MIDI file's notes of all channels, (key, start, length, velocity): a key struck in several voices at once
+    (within 50 ms) is one note, as a recording has it."""
+    merged = []
+    for start, end, key in sorted(midi_notes(path)):
+        same = [n for n in merged if n[0] == key and abs(n[1] - start) <= 0.05]
+        if same:
+            same[-1][2] = max(same[-1][2], end - same[-1][1])
+        else:
+            merged.append([key, start, end - start, 100])
+    return [tuple(n) for n in merged]
+
+
+def score_pieces(work):
+    """(name, family, notes, beats per minute, MIDI file to play) for every score MuseScore ships, as written and
+    on each of SCORE_PROGRAMS."""
+    scores = sorted(glob.glob(SCORE_FILES))
+    if not scores:
+        sys.exit("note_figures: no MuseScore example scores (install musescore3)")
+    result = []
+    for score in scores:
+        name = os.path.basename(score).rsplit(".", 1)[0].replace("-", "_")
+        written = os.path.join(work, name + ".score.mid")
+        subprocess.run(["mscore3", "-o", written, score], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                       check=True, capture_output=True)
+        midi = mido.MidiFile(written)
+        programs = [m.program for track in midi.tracks for m in track if m.type == "program_change"]
+        family = PROGRAM_FAMILIES.get((programs[0] if programs else 0) // 8 * 8, "other")
+        for variant, program in {family: None, **SCORE_PROGRAMS}.items():
+            play = os.path.join(work, f"{name}-{variant}.play.mid")
+            for track in midi.tracks:
+                for i, message in enumerate(track):
+                    if message.type == "program_change" and program is not None:
+                        track[i] = message.copy(program=program)
+            midi.save(play)
+            midi = mido.MidiFile(written)
+            result.append((f"{name}-{variant}", variant, merged_notes(play), tempo_of(play), play))
+    return result
+
+
 def write_midi(path, notes, program):
     midi = mido.MidiFile(ticks_per_beat=480)
     track = mido.MidiTrack()
@@ -349,10 +402,11 @@ def f1(ref, est, offsets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out"],
+    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out", "scores"],
                         default="held-out",
                         help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on; "
-                             "written: part writing and songs to choose on, written-held-out: the same to report")
+                             "written: part writing and songs to choose on, written-held-out: the same to report; "
+                             "scores: the example scores MuseScore ships, to report")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -368,17 +422,22 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
     first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000, "written": 60000,
-                  "written-held-out": 70000}[args.set]
-    chosen = (register_pieces(args.set) if args.set in REGISTERS else
-              written_pieces if args.set.startswith("written") else pieces)
+                  "written-held-out": 70000, "scores": 0}[args.set]
+    if args.set == "scores":
+        made = score_pieces(work)
+        chosen = lambda first_seed, count: made  # noqa: E731
+    else:
+        generated = (register_pieces(args.set) if args.set in REGISTERS else
+                     written_pieces if args.set.startswith("written") else pieces)
+        chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
         for room in (False, True):
             condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
-            for name, family, notes, tempo in chosen(first_seed, args.pieces):
+            for name, family, notes, tempo, play in chosen(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
-                write_midi(stem + ".ref.mid", notes, INSTRUMENTS[family])
-                render(stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
+                write_midi(stem + ".ref.mid", notes, INSTRUMENTS.get(family, 0))
+                render(play or stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
                 if args.cents:
                     retune(stem + ".wav", speed)
                 subprocess.run([args.program, "-q", *args.options.split(), "-o", stem + ".mid", stem + ".wav"],
@@ -392,7 +451,7 @@ def main():
     print()
     print(f"{'set':32} {'family':10} {'pieces':>6} {'F1':>6} {'F1 ends':>8} {'tempo':>6}")
     for condition in sorted({r[0] for r in rows}) + ["all"]:
-        for family in sorted(INSTRUMENTS) + ["all"]:
+        for family in sorted({r[2] for r in rows}) + ["all"]:
             chosen = [r for r in rows if condition in (r[0], "all") and family in (r[2], "all")]
             if chosen:
                 print(f"{condition:32} {family:10} {len(chosen):6} {np.mean([r[3] for r in chosen]):6.2f} "
