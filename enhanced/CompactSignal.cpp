@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "wave/HugePages.h"
 
@@ -70,16 +71,21 @@ double CompactSignal::rmsLevel(double restShare) const {
     };
     std::vector<BlockSum> blocks;
     blocks.reserve(size() / blockLength + 1);
-    float block[blockLength];
-    double loudest = 0.0; // the largest mean square of a block
-    for (std::size_t at = 0; at < size(); at += blockLength) {
-        const std::size_t count = std::min(blockLength, size() - at);
-        copy(static_cast<std::int64_t>(at), count, block);
-        double squares = 0.0;
-        for (std::size_t i = 0; i < count; ++i) squares += static_cast<double>(block[i]) * block[i];
-        blocks.push_back({squares, count});
-        loudest = std::max(loudest, squares / static_cast<double>(count));
+    // A sealed block's squares from its codes, summed exactly as integers.
+    for (std::size_t block = 0; block < scales_.size(); ++block) {
+        const std::int16_t* codes = codes_.data() + block * blockLength;
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < blockLength; ++i) sum += std::int32_t{codes[i]} * codes[i];
+        const double scale = scales_[block];
+        blocks.push_back({static_cast<double>(sum) * scale * scale, blockLength});
     }
+    if (!tail_.empty()) {
+        double squares = 0.0;
+        for (const float value : tail_) squares += static_cast<double>(value) * value;
+        blocks.push_back({squares, tail_.size()});
+    }
+    double loudest = 0.0; // the largest mean square of a block
+    for (const BlockSum& sum : blocks) loudest = std::max(loudest, sum.squares / static_cast<double>(sum.count));
     double squares = 0.0;
     std::size_t counted = 0;
     for (const BlockSum& sum : blocks)
