@@ -41,8 +41,13 @@ struct PitchSettings {
     // chorales and organ and string arpeggios in their first 0.3 s, with 8
     // and 0.1 (and the voice verdict at 0.3) 79 %, and the note model
     // trained on what it finds raised the tuning set's note F1 from 0.798
-    // to 0.823 (0.601 to 0.626 with ends).
-    int maxPolyphony = 8;
+    // to 0.823 (0.601 to 0.626 with ends). With the model trained on 8
+    // rounds, 10 let a new note through where a chord or a pedal already
+    // rings: on the 240 tuning renders, the written set and the top and
+    // bottom two octaves 0.8921, 0.8649, 0.8592, 0.7242 at 8; 0.8936,
+    // 0.8685, 0.8592, 0.7251 at 10; 0.8932, 0.8684, 0.8592, 0.7239 at 12;
+    // 0.8932, 0.8688, 0.8592, 0.7250 at 16.
+    int maxPolyphony = 10;
     float polyphonyRatio = 0.1f;
     // A pitch found after the first must have a fundamental of at least
     // this share of the strongest of its first fundamentalPartials
