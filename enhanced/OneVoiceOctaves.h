@@ -10,11 +10,12 @@
 // partial (or the pitch an octave below, whose partials the note's own
 // include) begin with it: the verdicts on partial notes keep such a pair
 // where both keys read as sounding, as they must in part writing, where a
-// voice doubling another at the octave is common. A recording where most
-// notes begin alone, but for their octaves, is one voice: there a note
-// begun with another an octave or a twelfth away is the stronger one's
-// ghost. On the dev corpus's SoundFont the pieces it changed were the one
-// voice ones (its guitar melody 0.86 -> 0.98 note F1).
+// voice doubling another at the octave is common. A recording where two
+// notes in five or more sound alone but for their octaves is one voice
+// (in the written set's part writing at most one in four does): there a
+// note begun with another an octave or a twelfth away is the stronger
+// one's ghost. On the dev corpus's SoundFont the pieces it changed were
+// the one voice ones (its guitar arpeggio 0.86 -> 0.98 note F1).
 struct OneVoiceSettings {
     // The pitch classes sounding this long after each note's first step
     // (the first steps of a chord's notes differ by a step or two).
