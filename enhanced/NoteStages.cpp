@@ -5,7 +5,7 @@
 #include "enhanced/AttackPartials.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/NoteEnds.h"
-#include "enhanced/OneVoiceOctaves.h"
+#include "enhanced/OneVoiceGhosts.h"
 #include "enhanced/PartialNotes.h"
 #include "enhanced/UnstruckNotes.h"
 
@@ -23,8 +23,8 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     if (last == NoteStage::humRemoved) return staged;
     judgePartialNotes(notes, tracks.strengths, lowestKey, timbre, stepSeconds);
     if (last == NoteStage::partialsJudged) return staged;
-    dropOneVoiceOctaves(notes, stepSeconds);
-    if (last == NoteStage::oneVoiceOctavesDropped) return staged;
+    dropOneVoiceGhosts(notes, stepSeconds);
+    if (last == NoteStage::oneVoiceGhostsDropped) return staged;
     dropAttackPartials(notes, stepSeconds);
     if (last == NoteStage::attackPartialsDropped) return staged;
     chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);

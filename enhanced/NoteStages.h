@@ -12,11 +12,11 @@
 // decisions (NoteDecoding), the notes it hears sound but not begin
 // (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
 // notes on other notes' partials (PartialNotes), the octave ghosts of a
-// melody (OneVoiceOctaves) and the partials of a longer note's attack
+// melody (OneVoiceGhosts) and the partials of a longer note's attack
 // (AttackPartials), then the ends (NoteEnds). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
-enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, oneVoiceOctavesDropped,
+enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, oneVoiceGhostsDropped,
                        attackPartialsDropped, endsChosen };
 
 struct StagedNotes {

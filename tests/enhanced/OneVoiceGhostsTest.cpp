@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "enhanced/OneVoiceOctaves.h"
+#include "enhanced/OneVoiceGhosts.h"
 #include "enhanced/TrackedNotes.h"
 
 namespace {
@@ -37,9 +37,11 @@ std::vector<int> keysFrom(const std::vector<TrackedNote>& notes, double onsetSte
 }
 
 // A note added at the ninth (D5, onset step 160): which of the two are
-// left, in a melody or in music that is mostly chords; at least 40 % of
-// the notes sounding alone but for their octaves make a melody.
-TEST(OneVoiceOctaves, DropsTheWeakerOfAnOctaveOrTwelfthBegunTogetherOnlyInOneVoice) {
+// left, in a melody or in music that is mostly chords. At least 40 % of
+// the notes sounding alone but for their octaves make one voice, where an
+// octave or a twelfth begun together is a ghost; 70 % a melody alone,
+// where any other note begun together is.
+TEST(OneVoiceGhosts, DropsTheWeakerOfTwoNotesBegunTogetherOnlyInOneVoice) {
     struct Case {
         const char* what;
         int chords;
@@ -52,7 +54,9 @@ TEST(OneVoiceOctaves, DropsTheWeakerOfAnOctaveOrTwelfthBegunTogetherOnlyInOneVoi
         {"a stronger octave above: the melody's note is its ghost", 0, heard(86, 160, 179, 0.9f), {86}},
         {"a weaker twelfth", 0, heard(93, 162, 175, 0.5f), {74}},
         {"an octave begun 60 ms later: a note of its own", 0, heard(86, 163, 179, 0.5f), {74, 86}},
-        {"a weaker fifth", 0, heard(81, 160, 179, 0.5f), {74, 81}},
+        {"a weaker fifth in a melody alone", 0, heard(81, 160, 179, 0.5f), {74}},
+        {"a weaker semitone in a melody alone", 0, heard(75, 161, 170, 0.5f), {74}},
+        {"7 of 15 alone: one voice, but a fifth is another", 2, heard(81, 160, 179, 0.5f), {74, 81}},
         {"as loud as the melody", 0, heard(86, 160, 179, 0.8f), {74, 86}},
         {"8 of 17 notes alone: still one voice", 3, heard(86, 160, 179, 0.5f), {74}},
         {"7 of 19 alone: part writing keeps its octaves", 4, heard(86, 160, 179, 0.5f), {74, 86}},
@@ -61,15 +65,15 @@ TEST(OneVoiceOctaves, DropsTheWeakerOfAnOctaveOrTwelfthBegunTogetherOnlyInOneVoi
         std::vector<TrackedNote> notes = music(c.chords);
         notes.push_back(c.added);
         const std::size_t before = notes.size();
-        dropOneVoiceOctaves(notes, 0.02);
+        dropOneVoiceGhosts(notes, 0.02);
         EXPECT_EQ(keysFrom(notes, 160), c.expected) << c.what;
         EXPECT_EQ(notes.size(), before - (2 - c.expected.size())) << c.what; // nothing else dropped
     }
 }
 
-TEST(OneVoiceOctaves, AnEmptyRecordingStaysEmpty) {
+TEST(OneVoiceGhosts, AnEmptyRecordingStaysEmpty) {
     std::vector<TrackedNote> notes;
-    dropOneVoiceOctaves(notes, 0.02);
+    dropOneVoiceGhosts(notes, 0.02);
     EXPECT_TRUE(notes.empty());
 }
 

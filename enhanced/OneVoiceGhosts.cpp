@@ -1,4 +1,4 @@
-#include "enhanced/OneVoiceOctaves.h"
+#include "enhanced/OneVoiceGhosts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,27 +33,30 @@ std::vector<int> classesAtProbes(const std::vector<TrackedNote>& notes, std::uin
     return classes;
 }
 
-bool isOneVoice(const std::vector<TrackedNote>& notes, std::uint32_t probeSteps, double aloneShare) {
-    if (notes.empty()) return false;
-    std::vector<int> classes = classesAtProbes(notes, probeSteps);
-    // The share's quantile of the counts is at most one class.
-    const auto quantile = static_cast<std::size_t>(aloneShare * static_cast<double>(classes.size() - 1));
-    std::nth_element(classes.begin(), classes.begin() + static_cast<std::ptrdiff_t>(quantile), classes.end());
-    return classes[quantile] <= 1;
+// Whether at least share of the notes sound alone: the share's quantile of
+// the sorted counts is at most one class.
+bool soundAlone(const std::vector<int>& sortedClasses, double share) {
+    if (sortedClasses.empty()) return false;
+    const auto quantile = static_cast<std::size_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(sortedClasses.size() - 1));
+    return sortedClasses[quantile] <= 1;
 }
 
-bool areGhostKeys(int oneKey, int otherKey, const OneVoiceSettings& settings) {
+bool areGhostKeys(int oneKey, int otherKey, bool anyDistance, const OneVoiceSettings& settings) {
     const int distance = std::abs(oneKey - otherKey);
+    if (anyDistance) return distance > 0;
     return std::find(std::begin(settings.ghostKeys), std::end(settings.ghostKeys), distance) != std::end(settings.ghostKeys);
 }
 
 } // namespace
 
-void dropOneVoiceOctaves(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
+void dropOneVoiceGhosts(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
     if (stepSeconds <= 0) return;
     const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));
     const double reachSteps = std::round(settings.reachSeconds / stepSeconds);
-    if (!isOneVoice(notes, probeSteps, settings.aloneShare)) return;
+    std::vector<int> classes = classesAtProbes(notes, probeSteps);
+    std::sort(classes.begin(), classes.end());
+    if (!soundAlone(classes, settings.aloneShare)) return;
+    const bool melody = soundAlone(classes, settings.soleShare);
     std::vector<std::size_t> byOnset(notes.size());
     std::iota(byOnset.begin(), byOnset.end(), 0);
     std::sort(byOnset.begin(), byOnset.end(),
@@ -64,7 +67,7 @@ void dropOneVoiceOctaves(std::vector<TrackedNote>& notes, double stepSeconds, co
             const TrackedNote& one = notes[byOnset[i]];
             const TrackedNote& other = notes[byOnset[j]];
             if (other.onsetStep - one.onsetStep > reachSteps) break;
-            if (!areGhostKeys(one.key, other.key, settings)) continue;
+            if (!areGhostKeys(one.key, other.key, melody, settings)) continue;
             if (one.soundingMean < other.soundingMean) keep[byOnset[i]] = false;
             if (other.soundingMean < one.soundingMean) keep[byOnset[j]] = false;
         }
