@@ -4,6 +4,7 @@
 
 #include "enhanced/AttackPartials.h"
 #include "enhanced/HumRemoval.h"
+#include "enhanced/MelodyEnds.h"
 #include "enhanced/NoteEnds.h"
 #include "enhanced/OneVoiceGhosts.h"
 #include "enhanced/PartialNotes.h"
@@ -28,5 +29,6 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     dropAttackPartials(notes, stepSeconds);
     if (last == NoteStage::attackPartialsDropped) return staged;
     chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);
+    endMelodyNotes(notes, stepSeconds);
     return staged;
 }

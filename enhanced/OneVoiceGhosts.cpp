@@ -49,6 +49,14 @@ bool areGhostKeys(int oneKey, int otherKey, bool anyDistance, const OneVoiceSett
 
 } // namespace
 
+bool isMelodyAlone(const std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
+    if (stepSeconds <= 0) return false;
+    const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));
+    std::vector<int> classes = classesAtProbes(notes, probeSteps);
+    std::sort(classes.begin(), classes.end());
+    return soundAlone(classes, settings.soleShare);
+}
+
 void dropOneVoiceGhosts(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
     if (stepSeconds <= 0) return;
     const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));

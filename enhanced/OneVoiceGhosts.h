@@ -60,3 +60,7 @@ struct OneVoiceSettings {
 // on its own: the one the note model hears sound less surely (its mean
 // sounding probability). Steps of stepSeconds.
 void dropOneVoiceGhosts(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings = {});
+
+// Whether the notes (steps of stepSeconds) are a melody alone: at least
+// soleShare of them sound alone but for their octaves.
+bool isMelodyAlone(const std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings = {});
