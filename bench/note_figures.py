@@ -315,12 +315,13 @@ def score_pieces(work):
         family = PROGRAM_FAMILIES.get((programs[0] if programs else 0) // 8 * 8, "other")
         for variant, program in {family: None, **SCORE_PROGRAMS}.items():
             play = os.path.join(work, f"{name}-{variant}.play.mid")
-            for track in midi.tracks:
-                for i, message in enumerate(track):
-                    if message.type == "program_change" and program is not None:
-                        track[i] = message.copy(program=program)
-            midi.save(play)
-            midi = mido.MidiFile(written)
+            played = mido.MidiFile(written)
+            if program is not None:
+                for track in played.tracks:
+                    for i, message in enumerate(track):
+                        if message.type == "program_change":
+                            track[i] = message.copy(program=program)
+            played.save(play)
             result.append((f"{name}-{variant}", variant, merged_notes(play), tempo_of(play), play))
     return result
 

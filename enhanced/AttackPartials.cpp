@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 
 #include "enhanced/AnalysisFrame.h"
 
@@ -22,10 +21,7 @@ void dropAttackPartials(std::vector<TrackedNote>& notes, double stepSeconds, con
     const double longestSteps = settings.longestSeconds / stepSeconds;
     const double togetherSteps = settings.togetherSeconds / stepSeconds;
     // The notes by onset, so that those beginning together lie side by side.
-    std::vector<std::size_t> byOnset(notes.size());
-    std::iota(byOnset.begin(), byOnset.end(), std::size_t{0});
-    std::stable_sort(byOnset.begin(), byOnset.end(),
-                     [&](std::size_t a, std::size_t b) { return notes[a].onsetStep < notes[b].onsetStep; });
+    const std::vector<std::size_t> byOnset = indicesByOnset(notes);
     std::vector<bool> keep(notes.size(), true);
     std::size_t first = 0; // the first note beginning within togetherSteps of the current one
     for (std::size_t at = 0; at < byOnset.size(); ++at) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 namespace {
 
@@ -33,6 +32,14 @@ std::vector<int> classesAtProbes(const std::vector<TrackedNote>& notes, std::uin
     return classes;
 }
 
+// The classes sounding at each note's probe step, in ascending order.
+std::vector<int> sortedClasses(const std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
+    const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));
+    std::vector<int> classes = classesAtProbes(notes, probeSteps);
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
 // Whether at least share of the notes sound alone: the share's quantile of
 // the sorted counts is at most one class.
 bool soundAlone(const std::vector<int>& sortedClasses, double share) {
@@ -50,25 +57,16 @@ bool areGhostKeys(int oneKey, int otherKey, bool anyDistance, const OneVoiceSett
 } // namespace
 
 bool isMelodyAlone(const std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
-    if (stepSeconds <= 0) return false;
-    const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));
-    std::vector<int> classes = classesAtProbes(notes, probeSteps);
-    std::sort(classes.begin(), classes.end());
-    return soundAlone(classes, settings.soleShare);
+    return stepSeconds > 0 && soundAlone(sortedClasses(notes, stepSeconds, settings), settings.soleShare);
 }
 
 void dropOneVoiceGhosts(std::vector<TrackedNote>& notes, double stepSeconds, const OneVoiceSettings& settings) {
     if (stepSeconds <= 0) return;
-    const auto probeSteps = static_cast<std::uint32_t>(std::lround(settings.probeSeconds / stepSeconds));
     const double reachSteps = std::round(settings.reachSeconds / stepSeconds);
-    std::vector<int> classes = classesAtProbes(notes, probeSteps);
-    std::sort(classes.begin(), classes.end());
+    const std::vector<int> classes = sortedClasses(notes, stepSeconds, settings);
     if (!soundAlone(classes, settings.aloneShare)) return;
     const bool melody = soundAlone(classes, settings.soleShare);
-    std::vector<std::size_t> byOnset(notes.size());
-    std::iota(byOnset.begin(), byOnset.end(), 0);
-    std::sort(byOnset.begin(), byOnset.end(),
-              [&](std::size_t a, std::size_t b) { return notes[a].onsetStep < notes[b].onsetStep; });
+    const std::vector<std::size_t> byOnset = indicesByOnset(notes);
     std::vector<bool> keep(notes.size(), true);
     for (std::size_t i = 0; i < byOnset.size(); ++i)
         for (std::size_t j = i + 1; j < byOnset.size(); ++j) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,16 @@ struct TrackedNote {
     float soundingPeak = 0.0f;
     float soundingMean = 0.0f;
 };
+
+// The notes' indices in the order they begin (notes beginning together in
+// their order in notes).
+inline std::vector<std::size_t> indicesByOnset(const std::vector<TrackedNote>& notes) {
+    std::vector<std::size_t> order(notes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].onsetStep < notes[b].onsetStep; });
+    return order;
+}
 
 // Keeps the notes marked in keep (one mark a note), in their order.
 inline void keepMarked(std::vector<TrackedNote>& notes, const std::vector<bool>& keep) {
