@@ -15,7 +15,8 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|scores] [--pieces N]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider-held-out|scores]
+                          [--pieces N]
                           [--work DIR] [--options "..."] [--cents C]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
@@ -25,7 +26,10 @@ bottom two octaves, which the other sets hardly reach) and the written set
 each other at the octave in every register, and songs of dotted rhythms,
 short notes and rests, as people write music rather than as the other sets make
 it); the held-out set (seeds from 10000) and the written held-out set
-(seeds from 70000) are only measured, and so is the scores set: the
+(seeds from 70000) are only measured, and so are the wider held-out set
+(seeds from 90000: counterpoint, voices each in its own rhythm, on organ,
+strings, piano, brass and reeds, and part writing, chorales and melodies
+on brass and reeds, which the other sets never play) and the scores set: the
 example scores MuseScore ships (Debian's musescore3: a string fugue,
 strings, brass, piano), as written and with all their voices on piano and
 on organ (--pieces does not apply). No audio is kept unless
@@ -45,6 +49,9 @@ import mido
 import numpy as np
 
 INSTRUMENTS = {"piano": 0, "organ": 19, "strings": 48, "flute": 73}
+# The General MIDI program of every family a set plays: those above, and a
+# brass section and a clarinet.
+PROGRAMS = dict(INSTRUMENTS, brass=61, reed=71)
 SOUNDFONTS = sorted({os.path.realpath(f) for f in glob.glob("/usr/share/sounds/sf2/*.sf2") +
                      glob.glob("/usr/share/sounds/sf3/*.sf3")})
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -197,6 +204,49 @@ def part_writing(rng):
     return sorted(notes, key=lambda n: (n[1], n[0])), 60.0 / beat
 
 
+def counterpoint(rng):
+    """Three or four voices, each in its own rhythm, as in a fugue or an
+    invention: one runs in quick notes while the others move slower or
+    hold, the voices entering one after another. On the beat a voice takes
+    a tone of the bar's chord, between beats it moves by step, legato or a
+    little detached; no two voices sound the same key at once."""
+    minor = rng.random() < 0.35
+    scale = HARMONIC_MINOR if minor else MAJOR
+    tonic = rng.randrange(55, 67)
+    beat = 60.0 / rng.uniform(60, 110)
+    ranges = PART_RANGES if rng.random() < 0.5 else [PART_RANGES[v] for v in (0, 2, 3)]
+    bars, degree, degrees = rng.randrange(6, 9), 0, []
+    for _ in range(bars):
+        degrees.append(degree)
+        degree = rng.choice(DEGREE_MOVES[degree])
+    gap = rng.choice([0.0, 0.0, 0.03, 0.1])
+    fast = rng.randrange(len(ranges))
+    notes = []
+    for v, (low, high) in enumerate(ranges):
+        lengths = [0.25, 0.25, 0.5] if v == fast else rng.choice([[0.5, 1], [1, 1, 2], [0.5, 0.5, 1, 2]])
+        velocity = rng.randrange(60, 105)
+        keys = scale_keys(tonic, low, high, scale)
+        i, t = len(keys) // 2, 0.5 + beat * 2 * rng.randrange(0, 2) * v
+        end = 0.5 + bars * 2 * beat
+        while t < end - 0.1:
+            length = min(beat * rng.choice(lengths), end - t)
+            if rng.random() < 0.06:
+                t += beat  # a rest
+                continue
+            on_beat = abs((t - 0.5) / beat - round((t - 0.5) / beat)) < 1e-6
+            if on_beat:
+                chord = chord_keys(scale, tonic, degrees[min(int((t - 0.5) / (2 * beat)), bars - 1)])
+                tones = [j for j in range(len(keys)) if keys[j] % 12 in chord and abs(j - i) <= 4] or [i]
+                i = rng.choice(tones)
+            else:
+                i = min(max(i + rng.choice([-1, 1, -1, 1, 2, -2]), 0), len(keys) - 1)
+            held = max(0.08, length - gap)
+            if not any(k == keys[i] and s < t + held and t < s + h for k, s, h, _ in notes):
+                notes.append((keys[i], t, held, max(30, min(127, velocity + rng.randrange(-8, 9)))))
+            t += length
+    return sorted(notes, key=lambda n: (n[1], n[0])), 60.0 / beat
+
+
 def song(rng):
     """One voice as songs go: phrases of dotted rhythms and short notes, each ended by a rest."""
     minor = rng.random() < 0.3
@@ -223,6 +273,10 @@ def song(rng):
 KINDS = {"chorale": chorale, "melody": melody, "arpeggio": broken_chords}
 # Music written as people write it, on the families it is played on.
 WRITTEN_KINDS = {"parts": (part_writing, ["piano", "organ", "strings"]), "song": (song, ["piano", "organ", "flute"])}
+# Counterpoint on the four-voice families, and brass and reeds.
+WIDER_KINDS = {"counterpoint": (counterpoint, ["organ", "strings", "piano", "brass", "reed"]),
+               "parts": (part_writing, ["brass", "reed"]), "melody": (melody, ["brass", "reed"]),
+               "chorale": (chorale, ["brass", "reed"])}
 
 
 def seeded_pieces(first_seed, count, combos):
@@ -240,6 +294,12 @@ def seeded_pieces(first_seed, count, combos):
 def written_pieces(first_seed, count):
     """Like pieces, for part writing and songs, each on its families in turn."""
     return seeded_pieces(first_seed, count, [(kind, family, make) for kind, (make, families) in WRITTEN_KINDS.items()
+                                             for family in families])
+
+
+def wider_pieces(first_seed, count):
+    """(name, family, notes, beats per minute) for count pieces from first_seed on, the wider kinds in turn."""
+    return seeded_pieces(first_seed, count, [(kind, family, make) for kind, (make, families) in WIDER_KINDS.items()
                                              for family in families])
 
 
@@ -403,11 +463,13 @@ def f1(ref, est, offsets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out", "scores"],
+    parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out", "scores",
+                                          "wider-held-out"],
                         default="held-out",
                         help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on; "
                              "written: part writing and songs to choose on, written-held-out: the same to report; "
-                             "scores: the example scores MuseScore ships, to report")
+                             "scores: the example scores MuseScore ships, to report; "
+                             "wider-held-out: counterpoint, and brass and reeds, to report")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -423,13 +485,14 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
     first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000, "written": 60000,
-                  "written-held-out": 70000, "scores": 0}[args.set]
+                  "written-held-out": 70000, "scores": 0, "wider-held-out": 90000}[args.set]
     if args.set == "scores":
         made = score_pieces(work)
         chosen = lambda first_seed, count: made  # noqa: E731
     else:
         generated = (register_pieces(args.set) if args.set in REGISTERS else
-                     written_pieces if args.set.startswith("written") else pieces)
+                     written_pieces if args.set.startswith("written") else
+                     wider_pieces if args.set == "wider-held-out" else pieces)
         chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
@@ -437,7 +500,7 @@ def main():
             condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
             for name, family, notes, tempo, play in chosen(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
-                write_midi(stem + ".ref.mid", notes, INSTRUMENTS.get(family, 0))
+                write_midi(stem + ".ref.mid", notes, PROGRAMS.get(family, 0))
                 render(play or stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
                 if args.cents:
                     retune(stem + ".wav", speed)

@@ -15,6 +15,13 @@ bool atHumFrequency(int key, const HumSettings& settings) {
     return false;
 }
 
+float medianOf(std::vector<float>& values) {
+    if (values.empty()) return 0.0f;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 } // namespace
 
 void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
@@ -29,13 +36,33 @@ void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& str
         for (std::uint32_t step = 0; step < steps; ++step) found += fromShortFloat(strengths.at(step, k)) > 0.0f;
         return found >= settings.steadyShare * steps;
     };
+    const auto toSteps = [&](double seconds) { return static_cast<std::uint32_t>(std::lround(seconds / stepSeconds)); };
+    const std::uint32_t riseSteps = std::max(1u, toSteps(settings.riseSeconds));
+    const std::uint32_t beforeSteps = toSteps(settings.beforeSeconds);
+    const std::uint32_t gapSteps = toSteps(settings.gapSeconds);
+    std::vector<float> before;
+    const auto rises = [&](const TrackedNote& note) {
+        const auto k = static_cast<std::size_t>(note.key - lowestKey);
+        const std::uint32_t first = std::min(note.firstStep, steps - 1);
+        if (first < gapSteps + 1) return true; // nothing heard before it
+        before.clear();
+        for (std::uint32_t step = first > beforeSteps ? first - beforeSteps : 0; step < first - gapSteps; ++step)
+            if (const float strength = fromShortFloat(strengths.at(step, k)); strength > 0.0f) before.push_back(strength);
+        float peak = 0.0f;
+        for (std::uint32_t step = first; step < std::min(steps, first + riseSteps); ++step)
+            peak = std::max(peak, fromShortFloat(strengths.at(step, k)));
+        const float level = medianOf(before);
+        return !(level > 0.0f) || peak > settings.riseRatio * level;
+    };
     const auto isHum = [&](const TrackedNote& note) {
         const bool fromTheStart = note.onsetStep <= edgeSteps;
         const bool toTheEnd = note.lastStep + 1 + edgeSteps >= steps;
         // No onset of its own: the note model heard the key sound, not begin.
         const bool unstruck = !(note.onsetProbability > 0.0f);
         if (!atHumFrequency(note.key, settings)) return false;
-        return (fromTheStart && (toTheEnd || isSteady(note.key))) || (unstruck && isSteady(note.key));
+        if (fromTheStart && toTheEnd) return true;
+        if (!isSteady(note.key)) return false;
+        return fromTheStart || unstruck || !rises(note);
     };
     notes.erase(std::remove_if(notes.begin(), notes.end(), isHum), notes.end());
 }

@@ -28,12 +28,24 @@ struct HumSettings {
     // start (a window that begins on a sounding tone sees it rise), though
     // what follows may not read as a note.
     double steadyShare = 0.9;
+    // On a steady key, a note whose strength does not rise over the key's
+    // before it is the hum too: another note's attack makes the note model
+    // hear an onset at the hum's key (a 150 Hz hum 10 dB under an A4 gave a
+    // D3 for every A4). The note's largest strength in its first
+    // riseSeconds against the key's median strength from beforeSeconds to
+    // gapSeconds before it (the spectrum's window already hears the note
+    // that much early); a note struck on the hum's key as loud as the hum
+    // doubles it.
+    double riseSeconds = 0.1;
+    double beforeSeconds = 0.6;
+    double gapSeconds = 0.2;
+    double riseRatio = 1.5;
 };
 
 // Drops the notes that are mains hum: at a hum frequency, and lasting from
 // the first step to the last, or, where the key's pitch is steady, beginning
 // with the recording or without an onset of its own (a note at the hum's
-// key that a struck note's partials make the note model hear; strengths: of
-// the keys from lowestKey up).
+// key that a struck note's partials make the note model hear) or without a
+// rise of its own (strengths: of the keys from lowestKey up).
 void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings = {});

@@ -15,10 +15,15 @@ tests/enhanced/NoteActivationGoldenN.h (its outputs on fixed inputs, which
 the C++ inference must give).
 
     train/note_activation.py ROWS.npz [ROWS.npz ...] [--member 1] [--hidden 48] [--seed 1] [--epochs 16]
-                             [--without-memory]
+                             [--without-memory] [--start enhanced/NoteActivationModelN.h --rate 0.001]
+
+With --start, training goes on from a member's weights (and keeps its
+standardisation of the inputs), so that new kinds of music are learned
+without forgetting what it knew.
 """
 import argparse
 import os
+import re
 import subprocess
 
 import numpy as np
@@ -52,16 +57,33 @@ def gradients(params, x, targets, weights):
     return [x.T @ dh1, dh1.sum(0), h1.T @ dh2, dh2.sum(0), h2.T @ d, d.sum(0)], loss
 
 
-def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003, blurred=0, blur=0.0):
+ARRAYS = ("inputMean", "inputSpread", "firstWeights", "firstBias", "secondWeights", "secondBias",
+          "outputWeights", "outputBias")
+
+
+def read_model(path):
+    """A member's standardisation and weights, as written below: (mean, spread, params)."""
+    text = open(path).read()
+    hidden = int(re.search(r"hidden = (\d+);", text).group(1))
+    values = {name: np.array([float(v.rstrip("f")) for v in
+                              re.search(name + r"\[[^]]*\] = \{([^}]*)\}", text).group(1).split(",")])
+              for name in ARRAYS}
+    params = [values["firstWeights"].reshape(-1, hidden), values["firstBias"],
+              values["secondWeights"].reshape(hidden, hidden), values["secondBias"],
+              values["outputWeights"].reshape(hidden, 3), values["outputBias"]]
+    return values["inputMean"], values["inputSpread"], params
+
+
+def train(x, targets, weights, hidden, seed, epochs, batch=4096, rate=0.003, blurred=0, blur=0.0, start=None):
     """blurred: how many of the last features are the recording's own (the
     same on all its rows), blurred by noise of spread blur (in standard
     deviations) afresh for each row and epoch, so that they cannot tell one
-    piece from another."""
+    piece from another. start: weights to go on from."""
     rng = np.random.default_rng(seed)
     n = x.shape[1]
-    params = [rng.normal(0, 1 / np.sqrt(n), (n, hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), (hidden, hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
+    params = start or [rng.normal(0, 1 / np.sqrt(n), (n, hidden)), np.zeros(hidden),
+                       rng.normal(0, 1 / np.sqrt(hidden), (hidden, hidden)), np.zeros(hidden),
+                       rng.normal(0, 1 / np.sqrt(hidden), (hidden, 3)), np.zeros(3)]
     losses = []
 
     def step(params, rows):
@@ -105,17 +127,34 @@ def main():
     parser.add_argument("--blurred", type=int, default=0, help="the last features that are the recording's own")
     parser.add_argument("--blur", type=float, default=0.0, help="their noise in training, in standard deviations")
     parser.add_argument("--without-memory", action="store_true", help="leave out what the key sounded the second before")
+    parser.add_argument("--start", help="a member's weights (enhanced/NoteActivationModelN.h) to go on from")
+    parser.add_argument("--rate", type=float, default=0.003, help="Adam's step")
+    parser.add_argument("--single", action="store_true", help="hold the features in single precision (half the memory)")
     args = parser.parse_args()
     rows = np.concatenate([np.load(path)["rows"] for path in args.rows])
     seed, targets, weights = rows[:, 0].astype(int), rows[:, 3:6].astype(np.float64), rows[:, 6].astype(np.float64)
-    x = rows[:, 7:].astype(np.float64)
+    x = rows[:, 7:].astype(np.float32 if args.single else np.float64)
+    del rows
     if args.without_memory:
         x = np.delete(x, np.r_[MEMORY], axis=1)
     valid = seed % 7 == 3
-    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
-    z = (x - mean) / spread
+    start = None
+    if args.start:
+        mean, spread, start = read_model(args.start)
+        if len(mean) != x.shape[1] or start[0].shape[1] != args.hidden:
+            raise SystemExit(f"{args.start}: {len(mean)} inputs and {start[0].shape[1]} hidden units, not "
+                             f"{x.shape[1]} and {args.hidden}")
+    else:
+        mean, spread = x[~valid].mean(0, dtype=np.float64), x[~valid].std(0, dtype=np.float64) + 1e-6
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)].astype(np.float64)
+    if args.single:  # in place: ten million rows of a copy would not fit beside another training
+        z = x
+        z -= mean.astype(np.float32)
+        z /= spread.astype(np.float32)
+    else:
+        z = (x - mean) / spread
     params = train(z[~valid], targets[~valid], weights[~valid], args.hidden, args.seed, args.epochs,
-                   blurred=args.blurred, blur=args.blur)
+                   rate=args.rate, blurred=args.blurred, blur=args.blur, start=start)
     figures = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         figures.append(f"{part}: {chosen.sum()} rows; " + figures_of(params, z[chosen], targets[chosen], weights[chosen]))
@@ -125,6 +164,8 @@ def main():
         commit += " with uncommitted changes to train/"
     hidden, count, member = args.hidden, x.shape[1], args.member
     blurring = f", the last {args.blurred} features blurred by {args.blur}" if args.blurred else ""
+    if args.start:
+        blurring += f", going on from {os.path.basename(args.start)} at rate {args.rate}"
     with open(os.path.join(HERE, "..", "enhanced", f"NoteActivationModel{member}.h"), "w") as out:
         out.write(f"""#pragma once
 
@@ -155,7 +196,6 @@ inline constexpr float outputBias[outputs] = {{{c_array(params[5])}}};
 }} // namespace activation_model_{member}
 """)
     as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
     _, _, expected = forward([as_float(p) for p in params], (golden - as_float(mean)) / as_float(spread))
     with open(os.path.join(HERE, "..", "tests", "enhanced", f"NoteActivationGolden{member}.h"), "w") as out:
         out.write(f"""#pragma once

@@ -47,6 +47,10 @@ FAMILY_PROGRAMS = {"piano": [1, 2, 4, 6], "organ": [16, 17, 20], "strings": [40,
 
 INSTRUMENTS = dict(figures.INSTRUMENTS, guitar=24)
 FAMILY_PROGRAMS["guitar"] = [25, 26]
+# With --wider: brass and reeds (a brass section, clarinet; trumpet,
+# trombone, horn, tuba; saxophones and bassoon), which the kinds above never play.
+INSTRUMENTS.update(brass=figures.PROGRAMS["brass"], reed=figures.PROGRAMS["reed"])
+FAMILY_PROGRAMS.update(brass=[56, 57, 60, 58], reed=[64, 65, 66, 70])
 
 
 def wide_range(rng):
@@ -128,11 +132,19 @@ EXTRA_KINDS = {"range": (wide_range, ["piano"]), "two_voices": (two_voices, ["pi
                "plucked_melody": (figures.melody, ["guitar"]), "plucked_arpeggio": (figures.broken_chords, ["guitar"])}
 
 
-def training_pieces(first_seed, count):
+# With --wider: part writing and counterpoint, and brass and reeds.
+WIDER_KINDS = {"parts": (figures.part_writing, ["organ", "strings", "piano", "brass", "reed"]),
+               "counterpoint": (figures.counterpoint, ["organ", "strings", "piano", "brass", "reed"]),
+               "melody": (figures.melody, ["brass", "reed"]), "chorale": (figures.chorale, ["brass", "reed"])}
+
+
+def training_pieces(first_seed, count, wider=False):
     """(name, family, notes) for count pieces from first_seed on: the figures' kinds and these."""
     combos = [(kind, family, figures.KINDS[kind]) for kind in figures.KINDS for family in figures.INSTRUMENTS
               if not (kind in ("arpeggio", "chorale") and family == "flute")]
     combos += [(kind, family, make) for kind, (make, families) in EXTRA_KINDS.items() for family in families]
+    if wider:
+        combos += [(kind, family, make) for kind, (make, families) in WIDER_KINDS.items() for family in families]
     return without_tempo(figures.seeded_pieces(first_seed, count, combos))
 
 
@@ -234,8 +246,13 @@ def main():
     parser.add_argument("--additive", type=int, default=0, help="add each piece this many times as tones made of harmonic partials")
     parser.add_argument("--figures", choices=["written", "high", "low"],
                         help="the pieces of this set of bench/note_figures.py in place of these kinds")
+    parser.add_argument("--wider", action="store_true",
+                        help="also part writing and counterpoint, and melodies, chorales and both on brass and reeds")
+    parser.add_argument("--conditions", default="dry,room,chorus",
+                        help="only these renderings (dry, room, chorus), to share the work out")
     args = parser.parse_args()
-    chosen_pieces = figures_pieces(args.figures) if args.figures else training_pieces
+    chosen_pieces = (figures_pieces(args.figures) if args.figures else
+                     lambda first_seed, count: training_pieces(first_seed, count, args.wider))
     chosen = args.soundfonts.split(",") if args.soundfonts else None
     program = os.path.join(args.build, "note_features")
     rng = np.random.default_rng(args.seed)
@@ -246,7 +263,7 @@ def main():
         for soundfont in figures.SOUNDFONTS:
             if chosen and os.path.splitext(os.path.basename(soundfont))[0] not in chosen:
                 continue
-            for condition in ("dry", "room", "chorus"):
+            for condition in args.conditions.split(","):
                 for name, family, notes in chosen_pieces(args.seed, args.pieces):
                     sf_name = os.path.splitext(os.path.basename(soundfont))[0]
                     stem = os.path.join(work, f"{sf_name}-{condition}-{name}" if args.keep else "piece")

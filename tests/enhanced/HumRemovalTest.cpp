@@ -10,11 +10,14 @@ namespace {
 // onset or an end of their own, and other keys end to end, are notes,
 // unless the pitch of the key is found throughout: then a note of it that
 // begins with the recording is the hum's start, and one without an onset of
-// its own (a note the model heard sound, not begin) is the hum showing
-// through.
+// its own (a note the model heard sound, not begin) or whose strength does
+// not rise over the key's before it (another note's attack heard at the
+// hum's key) is the hum showing through.
 TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
     TrackedNote struck = trackedNote(31, 100, 499); // G1 struck a second in
     struck.onsetProbability = 0.5f;
+    TrackedNote echo = trackedNote(31, 300, 499); // G1 begun with another note six seconds in
+    echo.onsetProbability = 0.5f;
     std::vector<TrackedNote> notes = {
         trackedNote(31, 1, 498),  // G1, 49 Hz: 50 Hz hum
         trackedNote(46, 0, 499),  // A#2, 116.5 Hz: 51 cents under 120 Hz
@@ -24,16 +27,18 @@ TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
         trackedNote(31, 200, 300), // G1 sounding from four seconds in, no onset heard
         trackedNote(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
         trackedNote(69, 0, 499),   // A4 held throughout
+        echo,
     };
     KeyMatrix<ShortFloat> strengths(40, 500); // keys 30 to 69
     const std::vector<TrackedNote> all = notes;
     removeHum(notes, strengths, 30, 0.02);
     std::vector<int> kept;
     for (const TrackedNote& n : notes) kept.push_back(n.key);
-    EXPECT_EQ(kept, (std::vector<int>{31, 31, 31, 45, 69}));
+    EXPECT_EQ(kept, (std::vector<int>{31, 31, 31, 45, 69, 31}));
     EXPECT_EQ(notes[0].onsetStep, 100);
 
     for (std::uint32_t step = 0; step < 460; ++step) strengths.at(step, 1) = toShortFloat(1.0f); // G1 found in 92 % of the steps
+    for (std::uint32_t step = 100; step < 104; ++step) strengths.at(step, 1) = toShortFloat(2.0f); // the struck G1 rises
     notes = all;
     removeHum(notes, strengths, 30, 0.02);
     kept.clear();

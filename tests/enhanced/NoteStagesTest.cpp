@@ -16,13 +16,14 @@ namespace {
 
 constexpr std::uint32_t rate = 16000;
 
-// 150 Hz hum (a 50 Hz grid's third harmonic) from the first sample to the last, and an A4
-// of four partials struck at 1 s and let go at 2 s.
+// 150 Hz hum (a 50 Hz grid's third harmonic) from the first sample to the
+// last, and an A4 of four partials 10 dB over it struck at 1 s and let go at
+// 2 s: the note model hears the hum's key begin with the A4.
 std::vector<float> humAndANote() {
     std::vector<float> samples(4 * rate, 0.0f);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        double value = 800.0 * std::sin(2.0 * M_PI * 150.0 * t);
+        double value = 1200.0 * std::sin(2.0 * M_PI * 150.0 * t);
         if (t >= 1.0 && t < 2.0) {
             const double gain = std::min(1.0, (t - 1.0) / 0.005) * std::exp(-(t - 1.0));
             for (int h = 1; h <= 4; ++h) value += 4000.0 * gain * std::sin(2.0 * M_PI * 440.0 * h * t) / h;
