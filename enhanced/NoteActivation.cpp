@@ -9,6 +9,10 @@
 #include "enhanced/NoteActivationModel2.h"
 #include "enhanced/NoteActivationModel3.h"
 #include "enhanced/NoteActivationModel4.h"
+#include "enhanced/NoteActivationModel5.h"
+#include "enhanced/NoteActivationModel6.h"
+#include "enhanced/NoteActivationModel7.h"
+#include "enhanced/NoteActivationModel8.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/SmallMath.h"
@@ -213,14 +217,23 @@ namespace m1 = activation_model_1;
 namespace m2 = activation_model_2;
 namespace m3 = activation_model_3;
 namespace m4 = activation_model_4;
+namespace m5 = activation_model_5;
+namespace m6 = activation_model_6;
+namespace m7 = activation_model_7;
+namespace m8 = activation_model_8;
 
 } // namespace
 
-static_assert(m1::inputs == featuresButMemory.size() && m2::inputs == featuresButMemory.size());
-static_assert(m3::inputs == allFeatures.size() && m4::inputs == allFeatures.size());
-static_assert(std::max({m1::hidden, m2::hidden, m3::hidden, m4::hidden}) <= NoteModel::largestHidden);
+static_assert(m1::inputs == featuresButMemory.size() && m2::inputs == featuresButMemory.size() &&
+              m5::inputs == featuresButMemory.size() && m6::inputs == featuresButMemory.size());
+static_assert(m3::inputs == allFeatures.size() && m4::inputs == allFeatures.size() && m7::inputs == allFeatures.size() &&
+              m8::inputs == allFeatures.size());
+static_assert(std::max({m1::hidden, m2::hidden, m3::hidden, m4::hidden, m5::hidden, m6::hidden, m7::hidden,
+                        m8::hidden}) <= NoteModel::largestHidden);
 static_assert(m1::hidden % enhanced::vectorPadding == 0 && m2::hidden % enhanced::vectorPadding == 0 &&
-              m3::hidden % enhanced::vectorPadding == 0 && m4::hidden % enhanced::vectorPadding == 0);
+              m3::hidden % enhanced::vectorPadding == 0 && m4::hidden % enhanced::vectorPadding == 0 &&
+              m5::hidden % enhanced::vectorPadding == 0 && m6::hidden % enhanced::vectorPadding == 0 &&
+              m7::hidden % enhanced::vectorPadding == 0 && m8::hidden % enhanced::vectorPadding == 0);
 
 const NoteModel noteModels[noteModelCount] = {
     {m1::inputs, featuresButMemory.data(), m1::hidden, m1::inputMean, m1::inputSpread, m1::firstWeights, m1::firstBias,
@@ -231,6 +244,14 @@ const NoteModel noteModels[noteModelCount] = {
      m3::secondWeights, m3::secondBias, m3::outputWeights, m3::outputBias},
     {m4::inputs, allFeatures.data(), m4::hidden, m4::inputMean, m4::inputSpread, m4::firstWeights, m4::firstBias,
      m4::secondWeights, m4::secondBias, m4::outputWeights, m4::outputBias},
+    {m5::inputs, featuresButMemory.data(), m5::hidden, m5::inputMean, m5::inputSpread, m5::firstWeights, m5::firstBias,
+     m5::secondWeights, m5::secondBias, m5::outputWeights, m5::outputBias},
+    {m6::inputs, featuresButMemory.data(), m6::hidden, m6::inputMean, m6::inputSpread, m6::firstWeights, m6::firstBias,
+     m6::secondWeights, m6::secondBias, m6::outputWeights, m6::outputBias},
+    {m7::inputs, allFeatures.data(), m7::hidden, m7::inputMean, m7::inputSpread, m7::firstWeights, m7::firstBias,
+     m7::secondWeights, m7::secondBias, m7::outputWeights, m7::outputBias},
+    {m8::inputs, allFeatures.data(), m8::hidden, m8::inputMean, m8::inputSpread, m8::firstWeights, m8::firstBias,
+     m8::secondWeights, m8::secondBias, m8::outputWeights, m8::outputBias},
 };
 
 namespace {

@@ -143,7 +143,19 @@ struct NoteModel {
 // tuning set and 0.797 / 0.596 on the training's later music, against
 // 0.849 / 0.695 and 0.798 / 0.579 for 1 and 2; all four 0.850 / 0.700
 // and 0.804 / 0.600 (1 and 4 alone 0.849 / 0.705 and 0.799 / 0.590).
-inline constexpr std::size_t noteModelCount = 4;
+// Models 1 to 4 were then trained on with part writing, counterpoint,
+// brass and reeds among their rows, and 5 to 8 are the four as they were
+// (5 and 6 without the memory): the trained-on four hear music as people
+// write it better and chorales, melodies and arpeggios a little worse, and
+// the eight together are ahead of either four on the sets settings are
+// chosen on (note F1 / with ends summed over the tuning, written, high and
+// low sets of bench/note_figures.py, each four and the eight with the
+// stages after them trained on their probabilities: the first four 3.3653
+// / 2.5604, the trained-on four 3.3739 / 2.6339, all eight 3.3804 /
+// 2.6457) and on most of the sets never chosen on (train/README.md). They
+// take twice the time: ten minutes of 48 kHz stereo took 4.8 s of
+// processor time with the eight against 3.5 s with four.
+inline constexpr std::size_t noteModelCount = 8;
 extern const NoteModel noteModels[noteModelCount];
 
 // One model's probabilities from its inputs (model.inputs of them).

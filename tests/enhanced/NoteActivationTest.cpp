@@ -14,6 +14,10 @@
 #include "enhanced/NoteActivationGolden2.h"
 #include "enhanced/NoteActivationGolden3.h"
 #include "enhanced/NoteActivationGolden4.h"
+#include "enhanced/NoteActivationGolden5.h"
+#include "enhanced/NoteActivationGolden6.h"
+#include "enhanced/NoteActivationGolden7.h"
+#include "enhanced/NoteActivationGolden8.h"
 
 namespace {
 
@@ -30,15 +34,19 @@ void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], 
 }
 
 TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
-    static_assert(noteModelCount == 4);
+    static_assert(noteModelCount == 8);
     expectGolden(noteModels[0], goldenActivationInputs1, goldenActivations1);
     expectGolden(noteModels[1], goldenActivationInputs2, goldenActivations2);
     expectGolden(noteModels[2], goldenActivationInputs3, goldenActivations3);
     expectGolden(noteModels[3], goldenActivationInputs4, goldenActivations4);
+    expectGolden(noteModels[4], goldenActivationInputs5, goldenActivations5);
+    expectGolden(noteModels[5], goldenActivationInputs6, goldenActivations6);
+    expectGolden(noteModels[6], goldenActivationInputs7, goldenActivations7);
+    expectGolden(noteModels[7], goldenActivationInputs8, goldenActivations8);
 }
 
 // The models that do not read the memory are handed every feature but it,
-// in order: the average is the four models' on their own inputs.
+// in order: the average is the models' on their own inputs.
 TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
     float features[activationFeatureCount];
     for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = goldenActivationInputs3[0][i];
@@ -48,7 +56,8 @@ TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
         if (i < memory || i >= memory + memoryFeatures) withoutMemory[j++] = features[i];
     double sounding = 0.0;
     for (std::size_t m = 0; m < noteModelCount; ++m)
-        sounding += modelActivation(noteModels[m], m < 2 ? withoutMemory : features).sounding;
+        sounding += modelActivation(noteModels[m], noteModels[m].inputs < activationFeatureCount ? withoutMemory : features)
+                        .sounding;
     EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
 }
 
