@@ -222,37 +222,35 @@ namespace m6 = activation_model_6;
 namespace m7 = activation_model_7;
 namespace m8 = activation_model_8;
 
+// One member of the average, its sizes taken from its arrays.
+template <std::size_t Inputs, std::size_t Hidden, std::size_t Chosen>
+constexpr NoteModel member(const std::array<std::uint8_t, Chosen>& features, const float (&inputMean)[Inputs],
+                           const float (&inputSpread)[Inputs], const float (&firstWeights)[Inputs * Hidden],
+                           const float (&firstBias)[Hidden], const float (&secondWeights)[Hidden * Hidden],
+                           const float (&secondBias)[Hidden], const float (&outputWeights)[Hidden * 3],
+                           const float (&outputBias)[3]) {
+    static_assert(Inputs == Chosen, "a model reads the features it was trained on");
+    static_assert(Hidden <= NoteModel::largestHidden && Hidden % enhanced::vectorPadding == 0);
+    return {Inputs, features.data(), Hidden, inputMean, inputSpread, firstWeights, firstBias,
+            secondWeights, secondBias, outputWeights, outputBias};
+}
+
+#define NOTE_MODEL_MEMBER(model, features)                                                                        \
+    member(features, model::inputMean, model::inputSpread, model::firstWeights, model::firstBias,                 \
+           model::secondWeights, model::secondBias, model::outputWeights, model::outputBias)
+
 } // namespace
 
-static_assert(m1::inputs == featuresButMemory.size() && m2::inputs == featuresButMemory.size() &&
-              m5::inputs == featuresButMemory.size() && m6::inputs == featuresButMemory.size());
-static_assert(m3::inputs == allFeatures.size() && m4::inputs == allFeatures.size() && m7::inputs == allFeatures.size() &&
-              m8::inputs == allFeatures.size());
-static_assert(std::max({m1::hidden, m2::hidden, m3::hidden, m4::hidden, m5::hidden, m6::hidden, m7::hidden,
-                        m8::hidden}) <= NoteModel::largestHidden);
-static_assert(m1::hidden % enhanced::vectorPadding == 0 && m2::hidden % enhanced::vectorPadding == 0 &&
-              m3::hidden % enhanced::vectorPadding == 0 && m4::hidden % enhanced::vectorPadding == 0 &&
-              m5::hidden % enhanced::vectorPadding == 0 && m6::hidden % enhanced::vectorPadding == 0 &&
-              m7::hidden % enhanced::vectorPadding == 0 && m8::hidden % enhanced::vectorPadding == 0);
-
+// The trained-on four, then the first four as they were; in each four the
+// first two do not read the memory.
 const NoteModel noteModels[noteModelCount] = {
-    {m1::inputs, featuresButMemory.data(), m1::hidden, m1::inputMean, m1::inputSpread, m1::firstWeights, m1::firstBias,
-     m1::secondWeights, m1::secondBias, m1::outputWeights, m1::outputBias},
-    {m2::inputs, featuresButMemory.data(), m2::hidden, m2::inputMean, m2::inputSpread, m2::firstWeights, m2::firstBias,
-     m2::secondWeights, m2::secondBias, m2::outputWeights, m2::outputBias},
-    {m3::inputs, allFeatures.data(), m3::hidden, m3::inputMean, m3::inputSpread, m3::firstWeights, m3::firstBias,
-     m3::secondWeights, m3::secondBias, m3::outputWeights, m3::outputBias},
-    {m4::inputs, allFeatures.data(), m4::hidden, m4::inputMean, m4::inputSpread, m4::firstWeights, m4::firstBias,
-     m4::secondWeights, m4::secondBias, m4::outputWeights, m4::outputBias},
-    {m5::inputs, featuresButMemory.data(), m5::hidden, m5::inputMean, m5::inputSpread, m5::firstWeights, m5::firstBias,
-     m5::secondWeights, m5::secondBias, m5::outputWeights, m5::outputBias},
-    {m6::inputs, featuresButMemory.data(), m6::hidden, m6::inputMean, m6::inputSpread, m6::firstWeights, m6::firstBias,
-     m6::secondWeights, m6::secondBias, m6::outputWeights, m6::outputBias},
-    {m7::inputs, allFeatures.data(), m7::hidden, m7::inputMean, m7::inputSpread, m7::firstWeights, m7::firstBias,
-     m7::secondWeights, m7::secondBias, m7::outputWeights, m7::outputBias},
-    {m8::inputs, allFeatures.data(), m8::hidden, m8::inputMean, m8::inputSpread, m8::firstWeights, m8::firstBias,
-     m8::secondWeights, m8::secondBias, m8::outputWeights, m8::outputBias},
+    NOTE_MODEL_MEMBER(m1, featuresButMemory), NOTE_MODEL_MEMBER(m2, featuresButMemory),
+    NOTE_MODEL_MEMBER(m3, allFeatures),       NOTE_MODEL_MEMBER(m4, allFeatures),
+    NOTE_MODEL_MEMBER(m5, featuresButMemory), NOTE_MODEL_MEMBER(m6, featuresButMemory),
+    NOTE_MODEL_MEMBER(m7, allFeatures),       NOTE_MODEL_MEMBER(m8, allFeatures),
 };
+
+#undef NOTE_MODEL_MEMBER
 
 namespace {
 
