@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "output/MusicXmlOutput.h"
 #include "support/TempDir.h"
@@ -30,11 +31,24 @@ Score sampleScore() {
     return score;
 }
 
-std::vector<std::string> all(const std::string& text, const std::regex& pattern) {
+// The text between the end of each opening tag that starts with open and
+// the next close, in order.
+std::vector<std::string> bodies(const std::string& text, const std::string& open, const std::string& close) {
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1]);
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        const std::size_t start = text.find('>', at) + 1;
+        const std::size_t end = text.find(close, start);
+        if (end == std::string::npos) break;
+        found.push_back(text.substr(start, end - start));
+        at = end + close.size();
+    }
     return found;
+}
+
+// The number in the first <duration> of text, or -1.
+long durationIn(const std::string& text) {
+    const std::vector<std::string> durations = bodies(text, "<duration>", "</duration>");
+    return durations.empty() ? -1 : std::stol(durations[0]);
 }
 
 TEST(MusicXmlOutput, EveryVoiceFillsEveryBar) {
@@ -42,24 +56,29 @@ TEST(MusicXmlOutput, EveryVoiceFillsEveryBar) {
     EXPECT_NE(xml.find("<work-title>Test &amp; &lt;score&gt;</work-title>"), std::string::npos);
     EXPECT_NE(xml.find("<fifths>-1</fifths>"), std::string::npos);
     EXPECT_NE(xml.find("<step>B</step><alter>-1</alter>"), std::string::npos) << "B flat in F major";
-    const std::vector<std::string> measures = all(xml, std::regex("<measure[^>]*>([\\s\\S]*?)</measure>"));
+    const std::vector<std::string> measures = bodies(xml, "<measure", "</measure>");
     ASSERT_EQ(measures.size(), 4u); // the pickup's bar and three more
-    const std::regex note("<note>([\\s\\S]*?)</note>|<backup><duration>(\\d+)</duration></backup>");
     for (std::size_t m = 0; m < measures.size(); ++m) {
         long voice = 0;
         std::vector<long> totals;
-        for (auto it = std::sregex_iterator(measures[m].begin(), measures[m].end(), note); it != std::sregex_iterator(); ++it) {
-            if ((*it)[2].matched) {
-                EXPECT_EQ(std::stol((*it)[2]), 36) << "backup a bar, measure " << m + 1;
+        // Notes and backups in the order written: a backup starts the next voice.
+        const std::string& bar = measures[m];
+        for (std::size_t at = bar.find('<'); at != std::string::npos; at = bar.find('<', at + 1)) {
+            if (bar.compare(at, 8, "<backup>") == 0) {
+                const std::size_t end = bar.find("</backup>", at);
+                EXPECT_EQ(durationIn(bar.substr(at, end - at)), 36) << "backup a bar, measure " << m + 1;
                 totals.push_back(voice);
                 voice = 0;
-                continue;
+                at = end;
+            } else if (bar.compare(at, 6, "<note>") == 0) {
+                const std::size_t end = bar.find("</note>", at);
+                const std::string body = bar.substr(at, end - at);
+                at = end;
+                if (body.find("<chord/>") != std::string::npos) continue;
+                const long duration = durationIn(body);
+                ASSERT_GT(duration, 0) << "a note without its duration, measure " << m + 1;
+                voice += duration;
             }
-            const std::string body = (*it)[1];
-            if (body.find("<chord/>") != std::string::npos) continue;
-            std::smatch duration;
-            ASSERT_TRUE(std::regex_search(body, duration, std::regex("<duration>(\\d+)</duration>")));
-            voice += std::stol(duration[1]);
         }
         totals.push_back(voice);
         for (long total : totals) EXPECT_EQ(total, 36) << "measure " << m + 1;
