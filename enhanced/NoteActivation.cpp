@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "enhanced/AnalysisFrame.h"
 #include "enhanced/NoteActivationModel1.h"
@@ -254,31 +255,76 @@ const NoteModel noteModels[noteModelCount] = {
 
 namespace {
 
-// One model's probabilities for rows of its standardised inputs.
-void modelActivations(const NoteModel& model, const float* standard, std::size_t rows, Activation* out) {
-    float first[activationBatchRows * NoteModel::largestHidden];
-    enhanced::tanhLayer(standard, rows, model.inputs, model.firstWeights, model.firstBias, model.hidden, first);
-    float second[activationBatchRows * NoteModel::largestHidden];
-    enhanced::tanhLayer(first, rows, model.hidden, model.secondWeights, model.secondBias, model.hidden, second);
-    const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
-    for (std::size_t r = 0; r < rows; ++r) {
-        const float* units = second + r * model.hidden;
-        float logits[3];
-        for (std::size_t o = 0; o < 3; ++o) logits[o] = model.outputBias[o];
-        for (std::size_t h = 0; h < model.hidden; ++h)
-            for (std::size_t o = 0; o < 3; ++o) logits[o] += units[h] * model.outputWeights[h * 3 + o];
-        // The model's outputs are sounding, onset, offset.
-        out[r] = {logistic(logits[1]), logistic(logits[0]), logistic(logits[2])};
+// A member as rows are weighed: its standardisation folded into the first
+// layer, whose weights span every feature (divided by the spread, zero for
+// the features it does not read) and whose bias takes off the means' share,
+// so that rows of features go in as they are; its output weights
+// output-major, for dot products in vector lanes.
+struct FoldedMember {
+    std::size_t hidden = 0;
+    std::vector<float> firstWeights; // activationFeatureCount x hidden
+    std::vector<float> firstBias;
+    const float* secondWeights = nullptr;
+    const float* secondBias = nullptr;
+    std::vector<float> outputWeights; // 3 x hidden
+    const float* outputBias = nullptr;
+};
+
+FoldedMember folded(const NoteModel& model) {
+    FoldedMember member;
+    member.hidden = model.hidden;
+    member.firstWeights.assign(activationFeatureCount * model.hidden, 0.0f);
+    member.firstBias.resize(model.hidden);
+    for (std::size_t h = 0; h < model.hidden; ++h) {
+        double bias = model.firstBias[h];
+        for (std::size_t i = 0; i < model.inputs; ++i) {
+            const float weight = model.firstWeights[i * model.hidden + h];
+            member.firstWeights[model.features[i] * model.hidden + h] = weight / model.inputSpread[i];
+            bias -= double{model.inputMean[i]} / model.inputSpread[i] * weight;
+        }
+        member.firstBias[h] = static_cast<float>(bias);
     }
+    member.secondWeights = model.secondWeights;
+    member.secondBias = model.secondBias;
+    member.outputWeights.resize(3 * model.hidden);
+    for (std::size_t h = 0; h < model.hidden; ++h)
+        for (std::size_t o = 0; o < 3; ++o) member.outputWeights[o * model.hidden + h] = model.outputWeights[h * 3 + o];
+    member.outputBias = model.outputBias;
+    return member;
+}
+
+const std::array<FoldedMember, noteModelCount>& foldedMembers() {
+    static const std::array<FoldedMember, noteModelCount> members = [] {
+        std::array<FoldedMember, noteModelCount> all;
+        for (std::size_t m = 0; m < noteModelCount; ++m) all[m] = folded(noteModels[m]);
+        return all;
+    }();
+    return members;
+}
+
+// One member's probabilities for rows of features.
+void memberActivations(const FoldedMember& member, const float* features, std::size_t rows, Activation* out) {
+    float first[activationBatchRows * NoteModel::largestHidden];
+    enhanced::tanhLayer(features, rows, activationFeatureCount, member.firstWeights.data(), member.firstBias.data(),
+                        member.hidden, first);
+    float second[activationBatchRows * NoteModel::largestHidden];
+    enhanced::tanhLayer(first, rows, member.hidden, member.secondWeights, member.secondBias, member.hidden, second);
+    float logits[activationBatchRows * 3];
+    enhanced::linearLayer(second, rows, member.hidden, member.outputWeights.data(), member.outputBias, 3, logits);
+    const auto logistic = [](float x) { return 1.0f / (1.0f + std::exp(-x)); };
+    // The model's outputs are sounding, onset, offset.
+    for (std::size_t r = 0; r < rows; ++r)
+        out[r] = {logistic(logits[r * 3 + 1]), logistic(logits[r * 3]), logistic(logits[r * 3 + 2])};
 }
 
 } // namespace
 
-Activation modelActivation(const NoteModel& model, const float* inputs) {
-    float standard[activationFeatureCount];
-    for (std::size_t i = 0; i < model.inputs; ++i) standard[i] = (inputs[i] - model.inputMean[i]) / model.inputSpread[i];
+Activation memberActivation(std::size_t member, const float* inputs) {
+    const NoteModel& model = noteModels[member];
+    float features[activationFeatureCount] = {};
+    for (std::size_t i = 0; i < model.inputs; ++i) features[model.features[i]] = inputs[i];
     Activation activation;
-    modelActivations(model, standard, 1, &activation);
+    memberActivations(foldedMembers()[member], features, 1, &activation);
     return activation;
 }
 
@@ -290,14 +336,9 @@ void noteActivations(const float* features, std::size_t rows, Activation* out) {
         out += activationBatchRows;
     }
     Activation sums[activationBatchRows];
-    for (const NoteModel& model : noteModels) {
-        float standard[activationBatchRows * activationFeatureCount];
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t i = 0; i < model.inputs; ++i)
-                standard[r * model.inputs + i] =
-                    (features[r * activationFeatureCount + model.features[i]] - model.inputMean[i]) / model.inputSpread[i];
+    for (const FoldedMember& member : foldedMembers()) {
         Activation ones[activationBatchRows];
-        modelActivations(model, standard, rows, ones);
+        memberActivations(member, features, rows, ones);
         for (std::size_t r = 0; r < rows; ++r) {
             sums[r].onset += ones[r].onset;
             sums[r].sounding += ones[r].sounding;

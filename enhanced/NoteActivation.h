@@ -158,8 +158,9 @@ struct NoteModel {
 inline constexpr std::size_t noteModelCount = 8;
 extern const NoteModel noteModels[noteModelCount];
 
-// One model's probabilities from its inputs (model.inputs of them).
-Activation modelActivation(const NoteModel& model, const float* inputs);
+// One member's probabilities from its own inputs (noteModels[member].inputs
+// of them), weighed as noteActivations weighs them.
+Activation memberActivation(std::size_t member, const float* inputs);
 // The average of the models' probabilities.
 Activation noteActivation(const float* features);
 // The same for rows of features (activationFeatureCount apart), weighed

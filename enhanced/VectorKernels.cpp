@@ -180,6 +180,22 @@ void TanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, co
     }
 }
 
+void LinearLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights,
+                 const float* bias, std::size_t units, float* out) {
+    const hn::ScalableTag<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float* row = inputs + r * inputCount;
+        for (std::size_t u = 0; u < units; ++u) {
+            const float* unitWeights = weights + u * inputCount;
+            auto sum = hn::Zero(d);
+            for (std::size_t i = 0; i < inputCount; i += lanes)
+                sum = hn::Add(sum, hn::Mul(hn::LoadU(d, row + i), hn::LoadU(d, unitWeights + i)));
+            out[r * units + u] = bias[u] + hn::GetLane(hn::SumOfLanes(d, sum));
+        }
+    }
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace enhanced
 HWY_AFTER_NAMESPACE();
@@ -192,10 +208,16 @@ HWY_EXPORT(TwoDots);
 HWY_EXPORT(PairwiseMax);
 HWY_EXPORT(CompressedLog);
 HWY_EXPORT(TanhLayer);
+HWY_EXPORT(LinearLayer);
 
 void tanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights, const float* bias,
                std::size_t units, float* out) {
     HWY_DYNAMIC_DISPATCH(TanhLayer)(inputs, rows, inputCount, weights, bias, units, out);
+}
+
+void linearLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights,
+                 const float* bias, std::size_t units, float* out) {
+    HWY_DYNAMIC_DISPATCH(LinearLayer)(inputs, rows, inputCount, weights, bias, units, out);
 }
 
 void pairwiseMax(const float* a, const float* b, float* out, std::size_t count) {

@@ -36,4 +36,12 @@ void compressedLog(const float* in, float scale, float* out, std::size_t count);
 void tanhLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights, const float* bias,
                std::size_t units, float* out);
 
+// out[r * units + u] = bias[u] + the sum over i < inputCount of
+// inputs[r * inputCount + i] * weights[u * inputCount + i], for r < rows and
+// u < units: a layer without a squashing function, its weights unit-major,
+// inputCount a multiple of vectorPadding. Each lane sums every lanes-th
+// input in order; the lane sums are added at the end.
+void linearLayer(const float* inputs, std::size_t rows, std::size_t inputCount, const float* weights, const float* bias,
+                 std::size_t units, float* out);
+
 } // namespace enhanced

@@ -23,10 +23,10 @@ namespace {
 
 // Each model's outputs on its golden inputs.
 template <std::size_t Count, std::size_t Inputs>
-void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], const double (&expected)[Count][3]) {
-    ASSERT_EQ(model.inputs, Inputs);
+void expectGolden(std::size_t member, const float (&inputs)[Count][Inputs], const double (&expected)[Count][3]) {
+    ASSERT_EQ(noteModels[member].inputs, Inputs);
     for (std::size_t i = 0; i < Count; ++i) {
-        const Activation activation = modelActivation(model, inputs[i]);
+        const Activation activation = memberActivation(member, inputs[i]);
         EXPECT_NEAR(activation.sounding, expected[i][0], 1e-5) << i;
         EXPECT_NEAR(activation.onset, expected[i][1], 1e-5) << i;
         EXPECT_NEAR(activation.offset, expected[i][2], 1e-5) << i;
@@ -35,14 +35,14 @@ void expectGolden(const NoteModel& model, const float (&inputs)[Count][Inputs], 
 
 TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
     static_assert(noteModelCount == 8);
-    expectGolden(noteModels[0], goldenActivationInputs1, goldenActivations1);
-    expectGolden(noteModels[1], goldenActivationInputs2, goldenActivations2);
-    expectGolden(noteModels[2], goldenActivationInputs3, goldenActivations3);
-    expectGolden(noteModels[3], goldenActivationInputs4, goldenActivations4);
-    expectGolden(noteModels[4], goldenActivationInputs5, goldenActivations5);
-    expectGolden(noteModels[5], goldenActivationInputs6, goldenActivations6);
-    expectGolden(noteModels[6], goldenActivationInputs7, goldenActivations7);
-    expectGolden(noteModels[7], goldenActivationInputs8, goldenActivations8);
+    expectGolden(0, goldenActivationInputs1, goldenActivations1);
+    expectGolden(1, goldenActivationInputs2, goldenActivations2);
+    expectGolden(2, goldenActivationInputs3, goldenActivations3);
+    expectGolden(3, goldenActivationInputs4, goldenActivations4);
+    expectGolden(4, goldenActivationInputs5, goldenActivations5);
+    expectGolden(5, goldenActivationInputs6, goldenActivations6);
+    expectGolden(6, goldenActivationInputs7, goldenActivations7);
+    expectGolden(7, goldenActivationInputs8, goldenActivations8);
 }
 
 // The models that do not read the memory are handed every feature but it,
@@ -56,7 +56,7 @@ TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
         if (i < memory || i >= memory + memoryFeatures) withoutMemory[j++] = features[i];
     double sounding = 0.0;
     for (std::size_t m = 0; m < noteModelCount; ++m)
-        sounding += modelActivation(noteModels[m], noteModels[m].inputs < activationFeatureCount ? withoutMemory : features)
+        sounding += memberActivation(m, noteModels[m].inputs < activationFeatureCount ? withoutMemory : features)
                         .sounding;
     EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
 }

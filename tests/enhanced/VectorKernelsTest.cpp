@@ -49,4 +49,36 @@ TEST(VectorKernels, TanhLayerIsEachUnitsSumOnEveryTarget) {
     }
 }
 
+// The output layer: unit-major weights, the sum in lanes, for input counts
+// of one to four widest vectors, on every target, against the sum in doubles.
+TEST(VectorKernels, LinearLayerIsEachUnitsSumOnEveryTarget) {
+    constexpr std::size_t units = 3;
+    constexpr std::size_t rows = 3;
+    hwy::SetSupportedTargetsForTest(0);
+    struct Restore {
+        ~Restore() { hwy::SetSupportedTargetsForTest(0); }
+    } restore;
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (std::size_t inputCount = enhanced::vectorPadding; inputCount <= 4 * enhanced::vectorPadding;
+             inputCount += enhanced::vectorPadding) {
+            std::vector<float> inputs(rows * inputCount);
+            std::vector<float> weights(units * inputCount);
+            for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = std::cos(1.3f * static_cast<float>(i));
+            for (std::size_t k = 0; k < weights.size(); ++k) weights[k] = std::sin(0.7f * static_cast<float>(k));
+            const float bias[units] = {0.5f, -1.0f, 2.0f};
+            float out[rows * units];
+            enhanced::linearLayer(inputs.data(), rows, inputCount, weights.data(), bias, units, out);
+            for (std::size_t r = 0; r < rows; ++r)
+                for (std::size_t u = 0; u < units; ++u) {
+                    double sum = bias[u];
+                    for (std::size_t i = 0; i < inputCount; ++i)
+                        sum += double{inputs[r * inputCount + i]} * weights[u * inputCount + i];
+                    ASSERT_NEAR(out[r * units + u], sum, 1e-5)
+                        << hwy::TargetName(target) << ", " << inputCount << " inputs: row " << r << ", unit " << u;
+                }
+        }
+    }
+}
+
 } // namespace
