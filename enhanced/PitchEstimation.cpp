@@ -79,9 +79,7 @@ PitchEstimator::PitchEstimator(const PitchCandidates& candidates, double binHz, 
 // since partials fill only a few of those bins whatever plays.
 float PitchEstimator::noiseMagnitude(const std::vector<float>& magnitudes) {
     const std::size_t count = std::min<std::size_t>(peakBins_, magnitudes.size());
-    if (count == 0) return 0.0f;
-    noiseScratch_.assign(magnitudes.begin(), magnitudes.begin() + static_cast<std::ptrdiff_t>(count));
-    return medianOf(noiseScratch_, 0.0f);
+    return medianOfMagnitudes(magnitudes.data(), count, noiseScratch_, 0.0f);
 }
 
 float PitchEstimator::salience(std::size_t candidate, float* amplitudes) const {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Small numeric steps the stages share.
@@ -26,4 +29,45 @@ inline float medianOf(std::vector<float>& values, float none) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+// The same median of count values, none of them negative, without
+// reordering them: the bits of such floats order as the floats do, so one
+// pass counts them by exponent, which finds the octave the median lies in,
+// and only that octave's values are taken into scratch and ordered there.
+// Where a value is negative (or not a number) it is the median as above.
+inline float medianOfMagnitudes(const float* values, std::size_t count, std::vector<float>& scratch, float none) {
+    if (count == 0) return none;
+    // Four counts side by side: neighbouring values mostly share an octave,
+    // and one count would wait on its own last increment.
+    constexpr std::size_t ways = 4;
+    std::array<std::array<std::uint32_t, 256>, ways> counts{};
+    std::uint32_t signs = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(values[i]);
+        signs |= bits;
+        ++counts[i % ways][(bits >> 23) & 0xFF];
+    }
+    const auto inOctave = [&](std::uint32_t octave) {
+        std::size_t sum = 0;
+        for (std::size_t way = 0; way < ways; ++way) sum += counts[way][octave];
+        return sum;
+    };
+    if ((signs >> 31) != 0 || inOctave(255) != 0) {
+        scratch.assign(values, values + count);
+        return medianOf(scratch, none);
+    }
+    std::size_t rank = count / 2;
+    std::uint32_t octave = 0;
+    for (std::size_t here = inOctave(0); rank >= here; here = inOctave(++octave)) rank -= here;
+    scratch.resize(count);
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        scratch[taken] = values[i];
+        taken += (std::bit_cast<std::uint32_t>(values[i]) >> 23) == octave;
+    }
+    scratch.resize(taken);
+    const auto at = scratch.begin() + static_cast<std::ptrdiff_t>(rank);
+    std::nth_element(scratch.begin(), at, scratch.end());
+    return *at;
 }
