@@ -154,7 +154,9 @@ struct NoteModel {
 // / 2.5604, the trained-on four 3.3739 / 2.6339, all eight 3.3804 /
 // 2.6457) and on most of the sets never chosen on (train/README.md). They
 // take twice the time: ten minutes of 48 kHz stereo took 4.8 s of
-// processor time with the eight against 3.5 s with four.
+// processor time with the eight against 3.5 s with four (4.0 s with the
+// eight since their standardisation is folded into their first layers and
+// their output layers run in vector lanes).
 inline constexpr std::size_t noteModelCount = 8;
 extern const NoteModel noteModels[noteModelCount];
 
