@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "analysis/CorrelationKernel.h"
 #include "analysis/PitchAnalyzer.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/SmallMath.h"
 #include "bench/LongRecording.h"
 #include "bench/PeakRate.h"
 #include "support/LiteralAnalysis.h"
@@ -213,6 +215,39 @@ void BM_NoteActivation(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }
 BENCHMARK(BM_NoteActivation)->Arg(0)->Arg(1);
+
+// The noise level of one analysis step: the median of the 2,400 magnitudes
+// where partials are looked for, by reordering a copy of them all (0) or by
+// eighths of an octave (1). The spectra are noise falling three decades
+// across the bins with a loud partial every 97th, 64 of them in turn: one
+// spectrum again and again would let the branch predictor learn its order.
+void BM_NoiseMedian(benchmark::State& state) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> gauss;
+    std::vector<std::vector<float>> spectra(64, std::vector<float>(2400));
+    for (std::vector<float>& magnitudes : spectra)
+        for (std::size_t b = 0; b < magnitudes.size(); ++b) {
+            const float re = gauss(random);
+            const float im = gauss(random);
+            const float slope = std::pow(10.0f, -3.0f * static_cast<float>(b) / static_cast<float>(magnitudes.size()));
+            magnitudes[b] = slope * std::sqrt(re * re + im * im) * (b % 97 == 0 ? 300.0f : 1.0f);
+        }
+    std::vector<float> scratch;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::vector<float>& magnitudes = spectra[next++ % spectra.size()];
+        float median;
+        if (state.range(0) == 0) {
+            scratch.assign(magnitudes.begin(), magnitudes.end());
+            median = medianOf(scratch, 0.0f);
+        } else {
+            median = medianOfMagnitudes(magnitudes.data(), magnitudes.size(), scratch, 0.0f);
+        }
+        benchmark::DoNotOptimize(median);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2400));
+}
+BENCHMARK(BM_NoiseMedian)->Arg(0)->Arg(1);
 
 } // namespace
 

@@ -33,38 +33,36 @@ inline float medianOf(std::vector<float>& values, float none) {
 
 // The same median of count values, none of them negative, without
 // reordering them: the bits of such floats order as the floats do, so one
-// pass counts them by exponent, which finds the octave the median lies in,
-// and only that octave's values are taken into scratch and ordered there.
-// Where a value is negative (or not a number) it is the median as above.
+// pass counts them by their exponent and first three mantissa bits (in
+// eighths of an octave, as a spectrum's magnitudes spread over twenty
+// octaves and more), which finds the eighth the median lies in, and only
+// that eighth's values are taken into scratch and ordered there. Where a
+// value is negative, infinite or not a number it is the median as above.
 inline float medianOfMagnitudes(const float* values, std::size_t count, std::vector<float>& scratch, float none) {
     if (count == 0) return none;
-    // Four counts side by side: neighbouring values mostly share an octave,
-    // and one count would wait on its own last increment.
-    constexpr std::size_t ways = 4;
-    std::array<std::array<std::uint32_t, 256>, ways> counts{};
+    constexpr unsigned shift = 20;                      // 8 exponent and 3 mantissa bits stay
+    constexpr std::uint32_t finite = 0x7F800000u >> shift; // the first bucket of infinity and NaN
+    std::array<std::uint32_t, (1u << (31 - shift))> counts{};
     std::uint32_t signs = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const auto bits = std::bit_cast<std::uint32_t>(values[i]);
         signs |= bits;
-        ++counts[i % ways][(bits >> 23) & 0xFF];
+        ++counts[(bits & 0x7FFFFFFFu) >> shift];
     }
-    const auto inOctave = [&](std::uint32_t octave) {
-        std::size_t sum = 0;
-        for (std::size_t way = 0; way < ways; ++way) sum += counts[way][octave];
-        return sum;
-    };
-    if ((signs >> 31) != 0 || inOctave(255) != 0) {
+    bool unusual = (signs >> 31) != 0;
+    for (std::uint32_t bucket = finite; bucket < counts.size(); ++bucket) unusual = unusual || counts[bucket] != 0;
+    if (unusual) {
         scratch.assign(values, values + count);
         return medianOf(scratch, none);
     }
     std::size_t rank = count / 2;
-    std::uint32_t octave = 0;
-    for (std::size_t here = inOctave(0); rank >= here; here = inOctave(++octave)) rank -= here;
+    std::uint32_t bucket = 0;
+    while (rank >= counts[bucket]) rank -= counts[bucket++];
     scratch.resize(count);
     std::size_t taken = 0;
     for (std::size_t i = 0; i < count; ++i) {
         scratch[taken] = values[i];
-        taken += (std::bit_cast<std::uint32_t>(values[i]) >> 23) == octave;
+        taken += (std::bit_cast<std::uint32_t>(values[i]) >> shift) == bucket;
     }
     scratch.resize(taken);
     const auto at = scratch.begin() + static_cast<std::ptrdiff_t>(rank);

@@ -1,4 +1,4 @@
-// The median of magnitudes by octaves is the median the full reordering
+// The median of magnitudes by eighths of an octave is the median the full reordering
 // finds, and leaves the values where they were.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(SmallMath, MedianOfMagnitudesIsTheMedian) {
         {"an even count", 2048, 0.0, 0, 0.0f},
         {"most of them silent", 1001, 0.8, 0, 0.0f},
         {"all silent", 300, 1.0, 0, 0.0f},
-        {"ties within one octave", 999, 0.1, 3, 0.0f},
+        {"ties within one eighth of an octave", 999, 0.1, 3, 0.0f},
         {"subnormal", 501, 0.3, 0, 5 * tiny},
         {"a negative value", 777, 0.0, 0, -1.0f},
         {"minus zero", 777, 0.0, 0, -0.0f},
@@ -42,7 +42,7 @@ TEST(SmallMath, MedianOfMagnitudesIsTheMedian) {
         std::vector<float> values(c.count);
         for (float& value : values)
             value = silent(random) ? 0.0f
-                    : c.distinctValues > 0 ? 1.0f + 0.125f * static_cast<float>(pick(random))
+                    : c.distinctValues > 0 ? 1.0f + 0.01f * static_cast<float>(pick(random))
                                            : std::pow(10.0f, exponent(random));
         if (c.special != 0.0f || std::signbit(c.special)) values[0] = c.special;
         const std::vector<float> kept = values;
