@@ -14,6 +14,8 @@
 #include "enhanced/NoteActivationModel6.h"
 #include "enhanced/NoteActivationModel7.h"
 #include "enhanced/NoteActivationModel8.h"
+#include "enhanced/NoteActivationModel9.h"
+#include "enhanced/NoteActivationModel10.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/SmallMath.h"
@@ -222,6 +224,8 @@ namespace m5 = activation_model_5;
 namespace m6 = activation_model_6;
 namespace m7 = activation_model_7;
 namespace m8 = activation_model_8;
+namespace m9 = activation_model_9;
+namespace m10 = activation_model_10;
 
 // One member of the average, its sizes taken from its arrays.
 template <std::size_t Inputs, std::size_t Hidden, std::size_t Chosen>
@@ -242,13 +246,15 @@ constexpr NoteModel member(const std::array<std::uint8_t, Chosen>& features, con
 
 } // namespace
 
-// The trained-on four, then the first four as they were; in each four the
-// first two do not read the memory.
+// The trained-on four, then the first four as they were (in each four the
+// first two do not read the memory), then the two trained afresh on all the
+// rows (the first without the memory).
 const NoteModel noteModels[noteModelCount] = {
     NOTE_MODEL_MEMBER(m1, featuresButMemory), NOTE_MODEL_MEMBER(m2, featuresButMemory),
     NOTE_MODEL_MEMBER(m3, allFeatures),       NOTE_MODEL_MEMBER(m4, allFeatures),
     NOTE_MODEL_MEMBER(m5, featuresButMemory), NOTE_MODEL_MEMBER(m6, featuresButMemory),
     NOTE_MODEL_MEMBER(m7, allFeatures),       NOTE_MODEL_MEMBER(m8, allFeatures),
+    NOTE_MODEL_MEMBER(m9, featuresButMemory), NOTE_MODEL_MEMBER(m10, allFeatures),
 };
 
 #undef NOTE_MODEL_MEMBER
@@ -336,18 +342,20 @@ void noteActivations(const float* features, std::size_t rows, Activation* out) {
         out += activationBatchRows;
     }
     Activation sums[activationBatchRows];
-    for (const FoldedMember& member : foldedMembers()) {
+    for (std::size_t m = 0; m < noteModelCount; ++m) {
         Activation ones[activationBatchRows];
-        memberActivations(member, features, rows, ones);
+        memberActivations(foldedMembers()[m], features, rows, ones);
+        const bool ends = m < offsetModelCount;
         for (std::size_t r = 0; r < rows; ++r) {
             sums[r].onset += ones[r].onset;
             sums[r].sounding += ones[r].sounding;
-            sums[r].offset += ones[r].offset;
+            if (ends) sums[r].offset += ones[r].offset;
         }
     }
     constexpr float share = 1.0f / noteModelCount;
+    constexpr float offsetShare = 1.0f / offsetModelCount;
     for (std::size_t r = 0; r < rows; ++r)
-        out[r] = {sums[r].onset * share, sums[r].sounding * share, sums[r].offset * share};
+        out[r] = {sums[r].onset * share, sums[r].sounding * share, sums[r].offset * offsetShare};
 }
 
 Activation noteActivation(const float* features) {

@@ -156,8 +156,19 @@ struct NoteModel {
 // take twice the time: ten minutes of 48 kHz stereo took 4.8 s of
 // processor time with the eight against 3.5 s with four (4.0 s with the
 // eight since their standardisation is folded into their first layers and
-// their output layers run in vector lanes).
-inline constexpr std::size_t noteModelCount = 8;
+// their output layers run in vector lanes). Members 9 and 10 were trained
+// afresh (from seeds 5 and 6, 9 without the memory) on all the rows the
+// trained-on four were trained on. With them the analysis ends notes right
+// more often (note F1 with ends summed over the same four sets 2.6708
+// against 2.6457 for the eight, note F1 3.3783 against 3.3804), for 0.25 s
+// more of 2.4 s pinned to two processors. Their offsets are left out of the
+// average (offsetModelCount): with them ends read 2.6850, but a held bass
+// under a legato voice was ended at the voice's next note and begun again
+// (EnhancedAnalysis.OnsetsOfSlowLegatoAttacks), as the note-end verdict,
+// trained on the eight's offsets, reads theirs.
+inline constexpr std::size_t noteModelCount = 10;
+// The offset probability is the average of the first offsetModelCount.
+inline constexpr std::size_t offsetModelCount = 8;
 extern const NoteModel noteModels[noteModelCount];
 
 // One member's probabilities from its own inputs (noteModels[member].inputs

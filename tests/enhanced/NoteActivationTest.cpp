@@ -18,6 +18,8 @@
 #include "enhanced/NoteActivationGolden6.h"
 #include "enhanced/NoteActivationGolden7.h"
 #include "enhanced/NoteActivationGolden8.h"
+#include "enhanced/NoteActivationGolden9.h"
+#include "enhanced/NoteActivationGolden10.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ void expectGolden(std::size_t member, const float (&inputs)[Count][Inputs], cons
 }
 
 TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
-    static_assert(noteModelCount == 8);
+    static_assert(noteModelCount == 10);
     expectGolden(0, goldenActivationInputs1, goldenActivations1);
     expectGolden(1, goldenActivationInputs2, goldenActivations2);
     expectGolden(2, goldenActivationInputs3, goldenActivations3);
@@ -43,10 +45,13 @@ TEST(NoteActivation, GivesTheTrainingProgramsOutputs) {
     expectGolden(5, goldenActivationInputs6, goldenActivations6);
     expectGolden(6, goldenActivationInputs7, goldenActivations7);
     expectGolden(7, goldenActivationInputs8, goldenActivations8);
+    expectGolden(8, goldenActivationInputs9, goldenActivations9);
+    expectGolden(9, goldenActivationInputs10, goldenActivations10);
 }
 
 // The models that do not read the memory are handed every feature but it,
-// in order: the average is the models' on their own inputs.
+// in order: the average is the models' on their own inputs (the offset the
+// first offsetModelCount models').
 TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
     float features[activationFeatureCount];
     for (std::size_t i = 0; i < activationFeatureCount; ++i) features[i] = goldenActivationInputs3[0][i];
@@ -55,10 +60,16 @@ TEST(NoteActivation, EachModelReadsItsOwnFeatures) {
     for (std::size_t i = 0, j = 0; i < activationFeatureCount; ++i)
         if (i < memory || i >= memory + memoryFeatures) withoutMemory[j++] = features[i];
     double sounding = 0.0;
-    for (std::size_t m = 0; m < noteModelCount; ++m)
-        sounding += memberActivation(m, noteModels[m].inputs < activationFeatureCount ? withoutMemory : features)
-                        .sounding;
-    EXPECT_NEAR(noteActivation(features).sounding, sounding / noteModelCount, 1e-6);
+    double offset = 0.0;
+    for (std::size_t m = 0; m < noteModelCount; ++m) {
+        const Activation own =
+            memberActivation(m, noteModels[m].inputs < activationFeatureCount ? withoutMemory : features);
+        sounding += own.sounding;
+        if (m < offsetModelCount) offset += own.offset;
+    }
+    const Activation average = noteActivation(features);
+    EXPECT_NEAR(average.sounding, sounding / noteModelCount, 1e-6);
+    EXPECT_NEAR(average.offset, offset / offsetModelCount, 1e-6);
 }
 
 // Rows weighed together, in batches and what is left of them, give each
