@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Transcription.h"
+#include "enhanced/SmallMath.h"
 
 namespace {
 
@@ -11,15 +12,10 @@ bool atHumFrequency(int key, const HumSettings& settings) {
     const double frequency = keyFrequency(key);
     for (const double mains : settings.mainsHz)
         for (int harmonic = 1; harmonic <= settings.harmonics; ++harmonic)
-            if (std::fabs(1200.0 * std::log2(frequency / (mains * harmonic))) <= settings.toleranceCents) return true;
+            if (std::fabs(1200.0 * std::log2(frequency / (mains * harmonic))) <= settings.toleranceCents ||
+                std::fabs(frequency - mains * harmonic) <= settings.toleranceHz)
+                return true;
     return false;
-}
-
-float medianOf(std::vector<float>& values) {
-    if (values.empty()) return 0.0f;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 } // namespace
@@ -51,7 +47,7 @@ void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& str
         float peak = 0.0f;
         for (std::uint32_t step = first; step < std::min(steps, first + riseSteps); ++step)
             peak = std::max(peak, fromShortFloat(strengths.at(step, k)));
-        const float level = medianOf(before);
+        const float level = medianOf(before, 0.0f);
         return !(level > 0.0f) || peak > settings.riseRatio * level;
     };
     const auto isHum = [&](const TrackedNote& note) {

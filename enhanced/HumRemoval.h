@@ -19,6 +19,12 @@ struct HumSettings {
     // A key this close to one of them, cents: 60 Hz lies half-way between
     // A#1 and B1, so the key found may be either.
     double toleranceCents = 60.0;
+    // Or this close, Hz: the spectrum's 0.2 s window tells frequencies apart
+    // by about 5 Hz, and a lone low tone, with no partials to place it, is
+    // read up to a key or two sharp (sines alone at 50, 60 and 100 Hz came
+    // out as A1, C2 and G#2, 5.0, 5.4 and 3.8 Hz above them). Wider than
+    // toleranceCents below about 170 Hz only.
+    double toleranceHz = 6.0;
     // Hum starts with the recording and ends with it: the note begins and
     // ends within this of the two ends (the spectrum's window blurs them by
     // about 0.2 s).

@@ -141,16 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Pieces, EnhancedQualityTest,
 
 // Noise, dither and mains hum over the piano's range: white noise at
 // -60 dBFS, pink noise peaking at -40 dBFS (its low keys stand out from one
-// moment to the next like tones), +-1 LSB dither, and 50 and 60 Hz buzz
-// with three harmonics at -30 dBFS give no notes; the melody with the
-// white noise 40 dB under it keeps its notes.
-std::vector<std::int16_t> background(const std::string& kind, std::size_t count) {
+// moment to the next like tones), +-1 LSB dither, 50 and 60 Hz buzz with
+// three harmonics at -30 dBFS, and 50 and 60 Hz hum alone at 44.1 kHz (a
+// lone low sine is read a key or two sharp there) give no notes; the
+// melody with the white noise 40 dB under it keeps its notes.
+std::vector<std::int16_t> background(const std::string& kind, std::size_t count, double sampleRate = rate) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<std::int16_t> samples(count);
     double pink[3] = {0.0, 0.0, 0.0}; // white noise through three one-pole filters, -3 dB an octave
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / rate;
+        const double t = static_cast<double>(i) / sampleRate;
         double value = 0.0;
         if (kind == "noise") value = 57.0 * uniform(random); // RMS 33, -60 dBFS
         if (kind == "dither") value = std::round(uniform(random));
@@ -165,6 +166,7 @@ std::vector<std::int16_t> background(const std::string& kind, std::size_t count)
             const double mains = kind == "hum50" ? 50.0 : 60.0;
             for (int h = 1; h <= 4; ++h) value += 1000.0 / h * std::sin(2 * M_PI * mains * h * t);
         }
+        if (kind == "sine50" || kind == "sine60") value = 1000.0 * std::sin(2 * M_PI * (kind == "sine50" ? 50.0 : 60.0) * t);
         samples[i] = static_cast<std::int16_t>(std::lround(value));
     }
     return samples;
@@ -180,10 +182,11 @@ Transcription transcribeWholeRange(const WaveFile& wave) {
 }
 
 TEST(EnhancedAnalysis, NoiseHumAndDitherAreNoNotes) {
-    for (const std::string kind : {"noise", "pink", "dither", "hum50", "hum60"}) {
+    for (const std::string kind : {"noise", "pink", "dither", "hum50", "hum60", "sine50", "sine60"}) {
+        const std::uint32_t sampleRate = kind.starts_with("sine") ? 44100 : rate;
         WaveFile wave;
-        wave.samples = background(kind, 6 * rate);
-        wave.sampleRate = rate;
+        wave.samples = background(kind, 6 * sampleRate, sampleRate);
+        wave.sampleRate = sampleRate;
         wave.sampleCount = static_cast<std::uint32_t>(wave.samples.size());
         EXPECT_EQ(transcribeWholeRange(wave).notes.size(), 0u) << kind;
     }

@@ -5,7 +5,8 @@
 
 namespace {
 
-// Over 500 steps of 20 ms: keys at 50 or 60 Hz or their harmonics that
+// Over 500 steps of 20 ms: keys at 50 or 60 Hz or their harmonics (within
+// 60 cents, or 6 Hz where a lone low tone is read sharp) that
 // sound from the first moment to the last are hum; the same keys with an
 // onset or an end of their own, and other keys end to end, are notes,
 // unless the pitch of the key is found throughout: then a note of it that
@@ -26,6 +27,8 @@ TEST(HumRemoval, DropsOnlyWhatSoundsAtMainsFrequenciesFromFirstToLast) {
         trackedNote(31, 0, 300),   // G1 that ends six seconds early
         trackedNote(31, 200, 300), // G1 sounding from four seconds in, no onset heard
         trackedNote(45, 0, 499),   // A2, 110 Hz: between 100 and 120 Hz
+        trackedNote(33, 0, 499),   // A1, 55 Hz: a lone 50 Hz hum read sharp
+        trackedNote(32, 0, 499),   // G#1, 51.9 Hz
         trackedNote(69, 0, 499),   // A4 held throughout
         echo,
     };
