@@ -174,7 +174,7 @@ private:
     std::vector<SalienceTerm> terms_;              // of all candidates, candidate after candidate
     std::vector<std::uint32_t> termStart_;         // each candidate's first term, and the end
     std::vector<float> weightSums_;                // of each candidate's harmonic weights
-    std::vector<float> noiseScratch_;              // the magnitudes of the median's octave, reordered
+    std::vector<float> noiseScratch_;              // the magnitudes of the median's eighth of an octave, reordered
     std::size_t octaveSteps_; // candidates per octave
     std::vector<std::size_t> alive_; // candidates still in the running within a frame
     RangeMaxima peaks_;              // of the magnitudes as they now are
