@@ -14,10 +14,12 @@ share of pieces whose tempo (the median of the MIDI tempo map) is within 4 %
 of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
+With --hall every piece is rendered once, in a hall: a longer and later
+ring than the room's, more noise and a level from -3 to -20 dBFS.
 
     bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider-held-out|scores]
                           [--pieces N]
-                          [--work DIR] [--options "..."] [--cents C]
+                          [--work DIR] [--options "..."] [--cents C] [--hall]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
 the high and low sets (seeds from 40000 and 50000: melodies in the top and
@@ -420,6 +422,19 @@ def render(midi_path, wav_path, soundfont, room, rng):
     os.remove(dry)
 
 
+def hall(wav_path, rng):
+    """The render in a hall: a longer, later ring than render's room (sox
+    reverb 50-95 % with a pre-delay of up to 40 ms), pink noise 45 to 65 dB
+    under the music and a peak of -3 to -20 dBFS."""
+    seconds = float(subprocess.run(["soxi", "-D", wav_path], capture_output=True, text=True).stdout)
+    wet = wav_path + ".wet.wav"
+    subprocess.run(f"sox -R {wav_path} {wet} reverb {rng.randrange(50, 96)} {rng.randrange(20, 80)} {rng.randrange(60, 101)} "
+                   f"100 {rng.randrange(0, 41)} 0 gain -n -3", shell=True, check=True, capture_output=True)
+    subprocess.run(f"sox -R -m {wet} '|sox -R -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -{rng.randrange(45, 66)}' "
+                   f"-b 16 {wav_path} gain -{rng.randrange(3, 21)}", shell=True, check=True, capture_output=True)
+    os.remove(wet)
+
+
 def retune(wav_path, speed):
     """Plays a recording speed times as fast, and so that much higher."""
     played = wav_path + ".played.wav"
@@ -474,6 +489,7 @@ def main():
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
     parser.add_argument("--cents", type=float, default=0.0, help="play every render this many cents sharp")
+    parser.add_argument("--hall", action="store_true", help="render every piece in a hall only (in place of dry and a room)")
     parser.add_argument("--soundfont", action="append", default=[],
                         help="render through this SoundFont in place of those installed (repeatable): "
                              "one the training never heard")
@@ -496,12 +512,15 @@ def main():
         chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
-        for room in (False, True):
-            condition = os.path.basename(soundfont).rsplit(".", 1)[0] + (" room" if room else " dry")
+        for room in (False,) if args.hall else (False, True):
+            font = os.path.basename(soundfont).rsplit(".", 1)[0]
+            condition = font + (" hall" if args.hall else " room" if room else " dry")
             for name, family, notes, tempo, play in chosen(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, PROGRAMS.get(family, 0))
                 render(play or stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
+                if args.hall:
+                    hall(stem + ".wav", random.Random(f"{font}_dry-{name}.wav"))
                 if args.cents:
                     retune(stem + ".wav", speed)
                 subprocess.run([args.program, "-q", *args.options.split(), "-o", stem + ".mid", stem + ".wav"],

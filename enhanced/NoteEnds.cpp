@@ -1,9 +1,11 @@
 #include "enhanced/NoteEnds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndModel.h"
@@ -299,12 +301,27 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
     return all;
 }
 
-double noteEndProbability(const float* features) {
+namespace {
+
+constexpr SmallNetwork endMember(std::size_t member) {
     using namespace note_end_model;
+    return SmallNetwork{inputs, hidden, inputMean, inputSpread, hiddenWeights[member], hiddenBias[member],
+                        outputWeights[member], outputBias[member]};
+}
+
+template <std::size_t... Member>
+constexpr std::array<SmallNetwork, sizeof...(Member)> endMembers(std::index_sequence<Member...>) {
+    return {endMember(Member)...};
+}
+
+} // namespace
+
+double noteEndProbability(const float* features) {
     static_assert(note_end_model::inputs == noteEndFeatureCount);
-    static constexpr SmallNetwork network{note_end_model::inputs, note_end_model::hidden, inputMean, inputSpread,
-                                          hiddenWeights, hiddenBias, outputWeights, outputBias};
-    return logisticNetwork(network, features);
+    static constexpr auto members = endMembers(std::make_index_sequence<note_end_model::members>{});
+    double sum = 0.0;
+    for (const SmallNetwork& member : members) sum += logisticNetwork(member, features);
+    return sum / static_cast<double>(members.size());
 }
 
 void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,

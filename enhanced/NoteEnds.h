@@ -32,7 +32,11 @@
 // training's later music 0.624 -> 0.666 (note F1 unchanged), and 0.767
 // and 0.676 with the releases. With a verdict of an earlier training
 // (0.764 and 0.668), favouring the decoded end by 0.1 gave 0.762 and
-// 0.663, by 0.2 0.755 and 0.654.
+// 0.663, by 0.2 0.755 and 0.654. One network's choice among a note's
+// places moves with the seed it was trained from (seeds 1-3 on the same
+// rows: the four tuning sets' ends summed 2.644, 2.656, 2.650), so the
+// verdict is the mean of five networks trained from seeds 1-5: 2.691
+// (2.671 with the one network trained before it).
 struct NoteEndSettings {
     // The places looked at after the decoded end: a held piano note dies
     // away in a second or two, and a chord is rarely held longer than this

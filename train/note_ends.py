@@ -9,12 +9,14 @@ build/note_end_features on each, matches each note to the written note of
 its key that begins within 50 ms, and a place is an end where it lies
 within the scoring's tolerance of that note's end (50 ms or a fifth of the
 note, whichever is more). The network and its training are the voice
-verdict's (train/voice_verdict.py); every fifth seed's music is kept for
-validation, on which the script prints the share of notes whose end is
-right before and after. Writes enhanced/NoteEndModel.h and
-tests/enhanced/NoteEndGolden.h.
+verdict's (train/voice_verdict.py); --members networks are trained on the
+same rows from seeds --seed, --seed + 1, ..., and the verdict is the mean
+of their probabilities (one network's choice among a note's places moves
+with its seed). Every fifth seed's music is kept for validation, on which
+the script prints the share of notes whose end is right before and after.
+Writes enhanced/NoteEndModel.h and tests/enhanced/NoteEndGolden.h.
 
-    train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--epochs 40] [--rows CACHE.npy]
+    train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--epochs 40] [--rows CACHE.npy]
 """
 import argparse
 import os
@@ -84,7 +86,8 @@ def main():
     parser.add_argument("renders")
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--hidden", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--seed", type=int, default=1, help="the first member's seed")
+    parser.add_argument("--members", type=int, default=5)
     parser.add_argument("--epochs", type=int, default=40)
     parser.add_argument("--batch", type=int, default=2048)
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
@@ -100,8 +103,9 @@ def main():
     valid = seed % 5 == 4
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
-    params = voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs, args.batch)
-    _, p = voice_verdict.forward(params, z)
+    members = [voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs, args.batch)
+               for m in range(args.members)]
+    p = np.mean([voice_verdict.forward(params, z)[1] for params in members], axis=0)
     decoded = x[:, 0] > 0.5
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
@@ -113,16 +117,60 @@ def main():
                             f"{right_share(notes[idx], label[idx], by_verdict):.3f}, at the best place "
                             f"{best_share(notes[idx], label[idx]):.3f}")
         print(figures_text[-1], flush=True)
+    idx = np.flatnonzero(valid)
+    alone = [right_share(notes[idx], label[idx], choose(notes[idx], voice_verdict.forward(params, z[idx])[1]))
+             for params in members]
+    figures_text.append("validation, each member alone: right at the likeliest place " + ", ".join(f"{a:.3f}" for a in alone))
+    print(figures_text[-1], flush=True)
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
-    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), "note_end_model", f"""\
+    write_members(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), f"""\
 // The note-end verdict's weights, written by train/note_ends.py (commit
-// {commit}, seed {args.seed}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units)
-// from the renders of {len(np.unique(seed))} pieces; do not edit.""", figures_text, mean, spread, params)
+// {commit}, {args.members} members from seeds {args.seed}-{args.seed + args.members - 1}, {args.epochs} epochs in batches of {args.batch},
+// {args.hidden} hidden units) from {len(np.unique(notes // 100000))} renders of {len(np.unique(seed))} pieces; do not edit.""",
+                  figures_text, mean, spread, members)
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    mean_of_members = lambda _, inputs: np.mean(
+        [voice_verdict.forward([as_float(w) for w in params], inputs)[1] for params in members], axis=0)
     voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), "note_end_golden", """\
 // Places where notes may end and the probabilities train/note_ends.py
-// computed for them (in double precision) with the weights it wrote.""",
-                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "verdicts")
+// computed for them (in double precision, the mean of the members) with
+// the weights it wrote.""",
+                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, members[0], "inputs", "verdicts",
+                               run=mean_of_members)
 
+
+def write_members(path, heading, figures, mean, spread, members):
+    """Writes the members' weights as a C++ header: the standardisation they
+    share, then each member's layers."""
+    rows = lambda values: ",\n    ".join("{" + voice_verdict.c_array(v) + "}" for v in values)
+    with open(path, "w") as out:
+        out.write(f"""#pragma once
+
+#include <cstddef>
+
+{heading} Inputs are standardised by
+// inputMean and inputSpread, then for each member m hidden = tanh(inputs x
+// hiddenWeights[m] + hiddenBias[m]) (hiddenWeights input-major), its verdict
+// is logistic(hidden . outputWeights[m] + outputBias[m]), and the verdict is
+// the mean of the members'.
+""")
+        for figure in figures:
+            out.write(f"// {figure}\n")
+        out.write(f"""namespace note_end_model {{
+inline constexpr std::size_t members = {len(members)};
+inline constexpr std::size_t inputs = {len(mean)};
+inline constexpr std::size_t hidden = {len(members[0][1])};
+inline constexpr float inputMean[inputs] = {{{voice_verdict.c_array(mean)}}};
+inline constexpr float inputSpread[inputs] = {{{voice_verdict.c_array(spread)}}};
+inline constexpr float hiddenWeights[members][inputs * hidden] = {{
+    {rows(m[0] for m in members)}}};
+inline constexpr float hiddenBias[members][hidden] = {{
+    {rows(m[1] for m in members)}}};
+inline constexpr float outputWeights[members][hidden] = {{
+    {rows(m[2] for m in members)}}};
+inline constexpr float outputBias[members] = {{{voice_verdict.c_array(np.array([float(m[3]) for m in members]))}}};
+}} // namespace note_end_model
+""")
 
 if __name__ == "__main__":
     main()
