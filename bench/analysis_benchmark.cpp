@@ -14,6 +14,8 @@
 //                             every array of the literal design
 //   BM_NoteActivation         one evaluation of the enhanced analysis's note
 //                             model (items_per_second: key-steps a second)
+//   BM_NoteEndVerdict         the note-end verdict on one place, or on the
+//                             16 places of one note at once (items: places)
 // Run: build/bench/analysis_benchmark [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,7 @@
 #include "analysis/CorrelationKernel.h"
 #include "analysis/PitchAnalyzer.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/NoteEnds.h"
 #include "enhanced/SmallMath.h"
 #include "bench/LongRecording.h"
 #include "bench/PeakRate.h"
@@ -215,6 +218,20 @@ void BM_NoteActivation(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }
 BENCHMARK(BM_NoteActivation)->Arg(0)->Arg(1);
+
+void BM_NoteEndVerdict(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    std::vector<float> features(rows * noteEndFeatureCount);
+    for (std::size_t i = 0; i < features.size(); ++i) features[i] = std::sin(static_cast<float>(i)) * 4.0f;
+    std::vector<double> out(rows);
+    for (auto _ : state) {
+        features[0] += 1e-7f; // a new input every time
+        noteEndProbabilities(features.data(), rows, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+BENCHMARK(BM_NoteEndVerdict)->Arg(1)->Arg(16);
 
 // The noise level of one analysis step: the median of the 2,400 magnitudes
 // where partials are looked for, by reordering a copy of them all (0) or by

@@ -1,15 +1,13 @@
 #include "enhanced/NoteEnds.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
-#include <utility>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndModel.h"
-#include "enhanced/SmallNetwork.h"
+#include "enhanced/VectorKernels.h"
 
 namespace {
 
@@ -303,25 +301,61 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
 
 namespace {
 
-constexpr SmallNetwork endMember(std::size_t member) {
-    using namespace note_end_model;
-    return SmallNetwork{inputs, hidden, inputMean, inputSpread, hiddenWeights[member], hiddenBias[member],
-                        outputWeights[member], outputBias[member]};
-}
+// The members' first layers side by side as one layer, each member's
+// standardisation folded into its weights and bias, so that one pass in
+// vector lanes weighs a note's places by every member at once.
+struct FoldedEndVerdict {
+    static constexpr std::size_t units = note_end_model::members * note_end_model::hidden;
+    static_assert(units % enhanced::vectorPadding == 0, "the layer's units fill whole vectors");
+    std::vector<float> weights = std::vector<float>(noteEndFeatureCount * units); // input-major
+    std::vector<float> bias = std::vector<float>(units);
+};
 
-template <std::size_t... Member>
-constexpr std::array<SmallNetwork, sizeof...(Member)> endMembers(std::index_sequence<Member...>) {
-    return {endMember(Member)...};
+const FoldedEndVerdict& foldedEndVerdict() {
+    static_assert(note_end_model::inputs == noteEndFeatureCount);
+    static const FoldedEndVerdict verdict = [] {
+        using namespace note_end_model;
+        FoldedEndVerdict folded;
+        for (std::size_t m = 0; m < members; ++m)
+            for (std::size_t h = 0; h < hidden; ++h) {
+                double bias = hiddenBias[m][h];
+                for (std::size_t i = 0; i < inputs; ++i) {
+                    const float weight = hiddenWeights[m][i * hidden + h];
+                    folded.weights[i * FoldedEndVerdict::units + m * hidden + h] = weight / inputSpread[m][i];
+                    bias -= double{inputMean[m][i]} / inputSpread[m][i] * weight;
+                }
+                folded.bias[m * hidden + h] = static_cast<float>(bias);
+            }
+        return folded;
+    }();
+    return verdict;
 }
 
 } // namespace
 
+void noteEndProbabilities(const float* features, std::size_t rows, double* out) {
+    using namespace note_end_model;
+    const FoldedEndVerdict& verdict = foldedEndVerdict();
+    static thread_local std::vector<float> layer;
+    layer.resize(rows * FoldedEndVerdict::units);
+    enhanced::tanhLayer(features, rows, noteEndFeatureCount, verdict.weights.data(), verdict.bias.data(),
+                        FoldedEndVerdict::units, layer.data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float* hiddenOf = layer.data() + r * FoldedEndVerdict::units;
+        double sum = 0.0;
+        for (std::size_t m = 0; m < members; ++m) {
+            double logit = outputBias[m];
+            for (std::size_t h = 0; h < hidden; ++h) logit += double{hiddenOf[m * hidden + h]} * outputWeights[m][h];
+            sum += 1.0 / (1.0 + std::exp(-logit));
+        }
+        out[r] = sum / static_cast<double>(members);
+    }
+}
+
 double noteEndProbability(const float* features) {
-    static_assert(note_end_model::inputs == noteEndFeatureCount);
-    static constexpr auto members = endMembers(std::make_index_sequence<note_end_model::members>{});
-    double sum = 0.0;
-    for (const SmallNetwork& member : members) sum += logisticNetwork(member, features);
-    return sum / static_cast<double>(members.size());
+    double probability = 0.0;
+    noteEndProbabilities(features, 1, &probability);
+    return probability;
 }
 
 void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
@@ -330,23 +364,40 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
     // Every note's places are weighed against the notes as decoded, so the
     // chosen ends are kept until all are chosen.
     std::vector<std::uint32_t> chosen(notes.size(), 0);
+    std::vector<float> features;
+    std::vector<double> verdicts;
     visitPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
                 [&](const std::vector<EndPlace>& places) {
+                    features.resize(places.size() * noteEndFeatureCount);
+                    for (std::size_t p = 0; p < places.size(); ++p)
+                        std::copy(places[p].features, places[p].features + noteEndFeatureCount,
+                                  features.begin() + static_cast<std::ptrdiff_t>(p * noteEndFeatureCount));
+                    verdicts.resize(places.size());
+                    noteEndProbabilities(features.data(), places.size(), verdicts.data());
                     double best = -1.0;
-                    for (const EndPlace& place : places) {
-                        const double probability = noteEndProbability(place.features);
-                        if (probability > best) {
-                            best = probability;
-                            chosen[place.index] = place.step;
+                    for (std::size_t p = 0; p < places.size(); ++p)
+                        if (verdicts[p] > best) {
+                            best = verdicts[p];
+                            chosen[places[p].index] = places[p].step;
                         }
-                    }
                 });
     const std::size_t count = notes.size();
+    std::vector<std::uint32_t> onsets(count);
+    for (std::size_t i = 0; i < count; ++i) onsets[i] = onsetStepOf(notes[i]);
+    std::sort(onsets.begin(), onsets.end());
+    const auto reach = static_cast<std::uint32_t>(std::lround(settings.restartOnsetSeconds / stepSeconds));
     for (std::size_t i = 0; i < count; ++i) {
         if (chosen[i] <= notes[i].firstStep) continue;
-        const std::optional<TrackedNote> rest =
+        std::optional<TrackedNote> rest =
             soundingRest(notes[i], chosen[i], strengths, probabilities, lowestKey, stepSeconds, settings);
         notes[i].lastStep = chosen[i] - 1;
-        if (rest) notes.push_back(*rest);
+        if (!rest) continue;
+        // Ended at a release just before a chord, the repeat begins with it.
+        const auto next = std::lower_bound(onsets.begin(), onsets.end(), chosen[i]);
+        if (next != onsets.end() && *next <= chosen[i] + reach) {
+            rest->firstStep = *next;
+            rest->onsetStep = *next;
+        }
+        notes.push_back(*rest);
     }
 }

@@ -35,8 +35,10 @@
 // 0.663, by 0.2 0.755 and 0.654. One network's choice among a note's
 // places moves with the seed it was trained from (seeds 1-3 on the same
 // rows: the four tuning sets' ends summed 2.644, 2.656, 2.650), so the
-// verdict is the mean of five networks trained from seeds 1-5: 2.691
-// (2.671 with the one network trained before it).
+// verdict is a mean: of five networks from seeds 1-5, 2.691 (2.671 with
+// the one network trained before it); of those five and five more that
+// also learnt from the renders in a hall, 2.694, and in a hall 0.680
+// against 0.675 (train/README.md).
 struct NoteEndSettings {
     // The places looked at after the decoded end: a held piano note dies
     // away in a second or two, and a chord is rarely held longer than this
@@ -83,6 +85,10 @@ struct NoteEndSettings {
     // later music.
     double restartSeconds = 0.8;
     float restartSounding = 0.6f;
+    // The verdict may end the note at the release the note model hears
+    // just before the next chord: the rest, the repeat, begins with the
+    // first onset of another note within restartOnsetSeconds of that end.
+    double restartOnsetSeconds = 0.06;
 };
 
 // What the verdict weighs of a place: whether it is the decoded end; the
@@ -120,6 +126,8 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
 
 // The verdict's probability that a note ends at a place.
 double noteEndProbability(const float* features);
+// The same for rows places' features at once (noteEndFeatureCount a row).
+void noteEndProbabilities(const float* features, std::size_t rows, double* out);
 
 // The part of note from end (a step before its decoded end) on, as a note
 // of its own begun there, where its key sounds on at least

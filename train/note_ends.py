@@ -9,14 +9,18 @@ build/note_end_features on each, matches each note to the written note of
 its key that begins within 50 ms, and a place is an end where it lies
 within the scoring's tolerance of that note's end (50 ms or a fifth of the
 note, whichever is more). The network and its training are the voice
-verdict's (train/voice_verdict.py); --members networks are trained on the
-same rows from seeds --seed, --seed + 1, ..., and the verdict is the mean
-of their probabilities (one network's choice among a note's places moves
-with its seed). Every fifth seed's music is kept for validation, on which
-the script prints the share of notes whose end is right before and after.
-Writes enhanced/NoteEndModel.h and tests/enhanced/NoteEndGolden.h.
+verdict's (train/voice_verdict.py), and the verdict is the mean of several
+such networks (one network's choice among a note's places moves with its
+seed): --members of them learn from the renders that are not in a hall,
+from seeds --seed, --seed + 1, ..., and --hall-members more from all the
+renders, hall versions (train/hall_renders.py, NAME-hall-...) among them,
+from the same seeds. Each member keeps its own standardisation. Every
+fifth seed's music is kept for validation, on which the script prints the
+share of notes whose end is right before and after. Writes
+enhanced/NoteEndModel.h and tests/enhanced/NoteEndGolden.h.
 
-    train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--epochs 40] [--rows CACHE.npy]
+    train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--hall-members 5]
+                       [--epochs 40] [--rows CACHE.npy]
 """
 import argparse
 import os
@@ -28,7 +32,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from renders import gather_rows, seed_of  # noqa: E402
+from renders import gather_rows, labelled_renders, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -86,8 +90,9 @@ def main():
     parser.add_argument("renders")
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--hidden", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=1, help="the first member's seed")
-    parser.add_argument("--members", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=1, help="the first member's seed in each group")
+    parser.add_argument("--members", type=int, default=5, help="members trained on the renders not in a hall")
+    parser.add_argument("--hall-members", type=int, default=5, help="members trained on all the renders")
     parser.add_argument("--epochs", type=int, default=40)
     parser.add_argument("--batch", type=int, default=2048)
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
@@ -100,16 +105,25 @@ def main():
             np.save(args.rows, rows)
     notes, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
     assert x.shape[1] == FEATURES
+    in_hall = np.array(["-hall-" in os.path.basename(w) for w in labelled_renders(args.renders)])[notes // 100000]
     valid = seed % 5 == 4
-    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
-    z = (x - mean) / spread
-    members = [voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs, args.batch)
-               for m in range(args.members)]
-    p = np.mean([voice_verdict.forward(params, z)[1] for params in members], axis=0)
+    groups = [(~in_hall, args.members), (np.ones(len(x), bool), args.hall_members)]
+    members = []  # (mean, spread, params)
+    for rows_of_group, count in groups:
+        training = rows_of_group & ~valid
+        mean, spread = x[training].mean(0), x[training].std(0) + 1e-6
+        z = (x[training] - mean) / spread
+        members += [(mean, spread, voice_verdict.train(z, label[training], args.hidden, args.seed + m, args.epochs, args.batch))
+                    for m in range(count)]
+    verdict = lambda inputs, chosen: np.mean(
+        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
+    p = verdict(x, members)
     decoded = x[:, 0] > 0.5
     figures_text = []
-    for part, chosen in (("training", ~valid), ("validation", valid)):
+    for part, chosen in (("training", ~valid & ~in_hall), ("validation", valid & ~in_hall), ("validation in a hall", valid & in_hall)):
         idx = np.flatnonzero(chosen)
+        if len(idx) == 0:
+            continue
         by_decoded = choose(notes[idx], decoded[idx].astype(float))
         by_verdict = choose(notes[idx], p[idx])
         figures_text.append(f"{part}: {len(by_decoded)} notes, {len(idx)} places; ends right at the decoded end "
@@ -117,60 +131,76 @@ def main():
                             f"{right_share(notes[idx], label[idx], by_verdict):.3f}, at the best place "
                             f"{best_share(notes[idx], label[idx]):.3f}")
         print(figures_text[-1], flush=True)
-    idx = np.flatnonzero(valid)
-    alone = [right_share(notes[idx], label[idx], choose(notes[idx], voice_verdict.forward(params, z[idx])[1]))
-             for params in members]
+    idx = np.flatnonzero(valid & ~in_hall)
+    alone = [right_share(notes[idx], label[idx], choose(notes[idx], verdict(x[idx], [member]))) for member in members]
     figures_text.append("validation, each member alone: right at the likeliest place " + ", ".join(f"{a:.3f}" for a in alone))
     print(figures_text[-1], flush=True)
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    renders = len(np.unique(notes // 100000))
     write_members(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), f"""\
 // The note-end verdict's weights, written by train/note_ends.py (commit
-// {commit}, {args.members} members from seeds {args.seed}-{args.seed + args.members - 1}, {args.epochs} epochs in batches of {args.batch},
-// {args.hidden} hidden units) from {len(np.unique(notes // 100000))} renders of {len(np.unique(seed))} pieces; do not edit.""",
-                  figures_text, mean, spread, members)
+// {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units) from
+// {renders} renders of {len(np.unique(seed))} pieces ({len(np.unique(notes[in_hall] // 100000))} of them in a hall); do not edit. Members
+// 1-{args.members} learnt from the renders not in a hall, members {args.members + 1}-{len(members)} from all, each
+// group from seeds {args.seed}-{args.seed + max(args.members, args.hall_members) - 1}.""", figures_text, members)
     as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    mean_of_members = lambda _, inputs: np.mean(
-        [voice_verdict.forward([as_float(w) for w in params], inputs)[1] for params in members], axis=0)
-    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), "note_end_golden", """\
-// Places where notes may end and the probabilities train/note_ends.py
-// computed for them (in double precision, the mean of the members) with
-// the weights it wrote.""",
-                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, members[0], "inputs", "verdicts",
-                               run=mean_of_members)
+    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), golden, verdict(golden, in_floats))
 
 
-def write_members(path, heading, figures, mean, spread, members):
-    """Writes the members' weights as a C++ header: the standardisation they
-    share, then each member's layers."""
+def write_members(path, heading, figures, members):
+    """Writes the members' weights as a C++ header: each member's
+    standardisation and layers."""
     rows = lambda values: ",\n    ".join("{" + voice_verdict.c_array(v) + "}" for v in values)
     with open(path, "w") as out:
         out.write(f"""#pragma once
 
 #include <cstddef>
 
-{heading} Inputs are standardised by
-// inputMean and inputSpread, then for each member m hidden = tanh(inputs x
-// hiddenWeights[m] + hiddenBias[m]) (hiddenWeights input-major), its verdict
-// is logistic(hidden . outputWeights[m] + outputBias[m]), and the verdict is
-// the mean of the members'.
+{heading} For each
+// member m, the inputs are standardised by inputMean[m] and inputSpread[m],
+// then hidden = tanh(inputs x hiddenWeights[m] + hiddenBias[m])
+// (hiddenWeights input-major) and its verdict is logistic(hidden .
+// outputWeights[m] + outputBias[m]); the verdict is the mean of the members'.
 """)
         for figure in figures:
             out.write(f"// {figure}\n")
         out.write(f"""namespace note_end_model {{
 inline constexpr std::size_t members = {len(members)};
-inline constexpr std::size_t inputs = {len(mean)};
-inline constexpr std::size_t hidden = {len(members[0][1])};
-inline constexpr float inputMean[inputs] = {{{voice_verdict.c_array(mean)}}};
-inline constexpr float inputSpread[inputs] = {{{voice_verdict.c_array(spread)}}};
-inline constexpr float hiddenWeights[members][inputs * hidden] = {{
+inline constexpr std::size_t inputs = {len(members[0][0])};
+inline constexpr std::size_t hidden = {len(members[0][2][1])};
+inline constexpr float inputMean[members][inputs] = {{
     {rows(m[0] for m in members)}}};
-inline constexpr float hiddenBias[members][hidden] = {{
+inline constexpr float inputSpread[members][inputs] = {{
     {rows(m[1] for m in members)}}};
+inline constexpr float hiddenWeights[members][inputs * hidden] = {{
+    {rows(m[2][0] for m in members)}}};
+inline constexpr float hiddenBias[members][hidden] = {{
+    {rows(m[2][1] for m in members)}}};
 inline constexpr float outputWeights[members][hidden] = {{
-    {rows(m[2] for m in members)}}};
-inline constexpr float outputBias[members] = {{{voice_verdict.c_array(np.array([float(m[3]) for m in members]))}}};
+    {rows(m[2][2] for m in members)}}};
+inline constexpr float outputBias[members] = {{{voice_verdict.c_array(np.array([float(m[2][3]) for m in members]))}}};
 }} // namespace note_end_model
 """)
+
+
+def write_golden(path, inputs, verdicts):
+    """Writes fixed places' features and the verdict the script computed for
+    them (in double precision, from the weights as floats)."""
+    with open(path, "w") as out:
+        out.write("""#pragma once
+
+// Places where notes may end and the probabilities train/note_ends.py
+// computed for them (in double precision, the mean of the members) with
+// the weights it wrote.
+namespace note_end_golden {
+""")
+        out.write(f"inline constexpr float inputs[][{inputs.shape[1]}] = {{\n")
+        for row in inputs:
+            out.write(f"    {{{voice_verdict.c_array(row)}}},\n")
+        out.write(f"}};\ninline constexpr double verdicts[] = {{{', '.join(f'{v:.9g}' for v in verdicts)}}};\n")
+        out.write("} // namespace note_end_golden\n")
 
 if __name__ == "__main__":
     main()

@@ -151,7 +151,8 @@ TEST(NoteEnds, TheRestOfANoteThatSoundsOnIsANoteOfItsOwn) {
 // A voice that keeps its key from one chord to the next (C4 over E4 then
 // F4), its note run together by the decoder: the sound dips and the note
 // model hears a release as the next chord begins, and the key sounds on.
-// The verdict ends the note at the chord; the rest is the repeat.
+// The verdict ends the note at the release or at the chord; the rest, the
+// repeat, begins with the chord.
 TEST(NoteEnds, ARepeatRunTogetherIsPartedWhereTheNoteEnds) {
     Recording recording(200);
     recording.sound(60, 10, 100, 1.0f, 0.95f);
@@ -163,7 +164,8 @@ TEST(NoteEnds, ARepeatRunTogetherIsPartedWhereTheNoteEnds) {
     for (TrackedNote& note : notes) note.peak = 1.0f;
     chooseNoteEnds(notes, recording.strengths, recording.probabilities, lowestKey, timbre, stepSeconds);
     ASSERT_EQ(notes.size(), 4u);
-    EXPECT_EQ(notes[0].lastStep, 49u);
+    EXPECT_GE(notes[0].lastStep, 47u);
+    EXPECT_LE(notes[0].lastStep, 49u);
     EXPECT_EQ(notes[3].key, 60);
     EXPECT_EQ(notes[3].firstStep, 50u);
     EXPECT_EQ(notes[3].lastStep, 99u);
