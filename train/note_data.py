@@ -8,7 +8,7 @@ arpeggios on the guitar; seeds from 20000
 on, apart from its tuning set at 0 and its held-out set at 10000) through every
 SoundFont it finds - every other piece on another program of its family -
 dry, in a room with noise, and in a room with chorus, noise and a random
-level, and (--additive N) N times as tones made of harmonic partials - runs
+level (and with --conditions hall in a hall), and (--additive N) N times as tones made of harmonic partials - runs
 build/note_features on each and
 labels every key and step it writes: whether a written note of that key
 sounds then, and how near one begins and ends (1 at its onset or its end,
@@ -249,7 +249,8 @@ def main():
     parser.add_argument("--wider", action="store_true",
                         help="also part writing and counterpoint, and melodies, chorales and both on brass and reeds")
     parser.add_argument("--conditions", default="dry,room,chorus",
-                        help="only these renderings (dry, room, chorus), to share the work out")
+                        help="only these renderings (dry, room, chorus, and hall: bench/note_figures.py --hall's), "
+                             "to share the work out")
     args = parser.parse_args()
     chosen_pieces = (figures_pieces(args.figures) if args.figures else
                      lambda first_seed, count: training_pieces(first_seed, count, args.wider))
@@ -274,6 +275,9 @@ def main():
                         figures.write_midi(stem + ".mid", notes, instrument)
                         if condition == "chorus":
                             render_with_chorus(stem + ".mid", stem + ".wav", soundfont, choice)
+                        elif condition == "hall":
+                            figures.render(stem + ".mid", stem + ".wav", soundfont, False, choice)
+                            figures.hall(stem + ".wav", choice)
                         else:
                             figures.render(stem + ".mid", stem + ".wav", soundfont, condition == "room", choice)
                     parts.append(rows_of(program, stem + ".wav", figures.midi_notes(stem + ".mid"), seed, rng))
