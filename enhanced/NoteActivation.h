@@ -165,7 +165,11 @@ struct NoteModel {
 // average (offsetModelCount): with them ends read 2.6850, but a held bass
 // under a legato voice was ended at the voice's next note and begun again
 // (EnhancedAnalysis.OnsetsOfSlowLegatoAttacks), as the note-end verdict,
-// trained on the eight's offsets, reads theirs.
+// trained on the eight's offsets, reads theirs. Last, members 1-4, 9 and
+// 10 went on for two epochs with the same music in a hall among their rows
+// (a longer, later ring than the rooms they learnt from): the four sets
+// 3.3928 / 2.6965 against 3.3813 / 2.6943, the tuning pieces in a hall
+// 0.8748 / 0.6971 against 0.8674 / 0.6803 (train/README.md).
 inline constexpr std::size_t noteModelCount = 10;
 // The offset probability is the average of the first offsetModelCount.
 inline constexpr std::size_t offsetModelCount = 8;
