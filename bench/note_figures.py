@@ -422,6 +422,13 @@ def render(midi_path, wav_path, soundfont, room, rng):
     os.remove(dry)
 
 
+def with_noise(wet_path, wav_path, seconds, noise_decibels, gain_decibels):
+    """wet_path (peaking at -3 dBFS) with pink noise noise_decibels under it
+    over seconds, gain_decibels quieter, as 16-bit wav_path."""
+    subprocess.run(f"sox -R -m {wet_path} '|sox -R -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -{noise_decibels}' "
+                   f"-b 16 {wav_path} gain -{gain_decibels}", shell=True, check=True, capture_output=True)
+
+
 def hall(wav_path, rng):
     """The render in a hall: a longer, later ring than render's room (sox
     reverb 50-95 % with a pre-delay of up to 40 ms), pink noise 45 to 65 dB
@@ -430,8 +437,7 @@ def hall(wav_path, rng):
     wet = wav_path + ".wet.wav"
     subprocess.run(f"sox -R {wav_path} {wet} reverb {rng.randrange(50, 96)} {rng.randrange(20, 80)} {rng.randrange(60, 101)} "
                    f"100 {rng.randrange(0, 41)} 0 gain -n -3", shell=True, check=True, capture_output=True)
-    subprocess.run(f"sox -R -m {wet} '|sox -R -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -{rng.randrange(45, 66)}' "
-                   f"-b 16 {wav_path} gain -{rng.randrange(3, 21)}", shell=True, check=True, capture_output=True)
+    with_noise(wet, wav_path, seconds, rng.randrange(45, 66), rng.randrange(3, 21))
     os.remove(wet)
 
 

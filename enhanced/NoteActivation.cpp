@@ -19,6 +19,7 @@
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/SlidingMaximum.h"
 #include "enhanced/SmallMath.h"
+#include "enhanced/SmallNetwork.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -281,15 +282,8 @@ FoldedMember folded(const NoteModel& model) {
     member.hidden = model.hidden;
     member.firstWeights.assign(activationFeatureCount * model.hidden, 0.0f);
     member.firstBias.resize(model.hidden);
-    for (std::size_t h = 0; h < model.hidden; ++h) {
-        double bias = model.firstBias[h];
-        for (std::size_t i = 0; i < model.inputs; ++i) {
-            const float weight = model.firstWeights[i * model.hidden + h];
-            member.firstWeights[model.features[i] * model.hidden + h] = weight / model.inputSpread[i];
-            bias -= double{model.inputMean[i]} / model.inputSpread[i] * weight;
-        }
-        member.firstBias[h] = static_cast<float>(bias);
-    }
+    foldStandardisation(model.inputs, model.hidden, model.inputMean, model.inputSpread, model.firstWeights, model.firstBias,
+                        model.features, model.hidden, 0, member.firstWeights.data(), member.firstBias.data());
     member.secondWeights = model.secondWeights;
     member.secondBias = model.secondBias;
     member.outputWeights.resize(3 * model.hidden);

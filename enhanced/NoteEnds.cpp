@@ -7,6 +7,7 @@
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndModel.h"
+#include "enhanced/SmallNetwork.h"
 #include "enhanced/VectorKernels.h"
 
 namespace {
@@ -227,12 +228,11 @@ std::size_t beganWith(const TrackedNote& note, std::size_t index, const NoteLayo
 // Hands each note's places, in order of step, to visit; one note's at a
 // time, so that a long recording's places are never all held at once.
 template <typename Visit>
-void visitPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+void visitPlaces(const std::vector<TrackedNote>& notes, const NoteLayout& layout, const KeyMatrix<ShortFloat>& strengths,
                  const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
                  const NoteEndSettings& settings, Visit visit) {
     if (notes.empty() || stepSeconds <= 0) return;
     const std::uint32_t steps = strengths.steps();
-    const NoteLayout layout(notes, steps);
     const auto reach = static_cast<std::uint32_t>(std::lround(settings.reachSeconds / stepSeconds));
     const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
     std::vector<std::pair<std::uint32_t, EndKind>> found;
@@ -294,8 +294,8 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
                                 const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
                                 double stepSeconds, const NoteEndSettings& settings) {
     std::vector<EndPlace> all;
-    visitPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
-                [&](const std::vector<EndPlace>& places) { all.insert(all.end(), places.begin(), places.end()); });
+    visitPlaces(notes, NoteLayout(notes, strengths.steps()), strengths, probabilities, lowestKey, timbre, stepSeconds,
+                settings, [&](const std::vector<EndPlace>& places) { all.insert(all.end(), places.begin(), places.end()); });
     return all;
 }
 
@@ -317,15 +317,8 @@ const FoldedEndVerdict& foldedEndVerdict() {
         using namespace note_end_model;
         FoldedEndVerdict folded;
         for (std::size_t m = 0; m < members; ++m)
-            for (std::size_t h = 0; h < hidden; ++h) {
-                double bias = hiddenBias[m][h];
-                for (std::size_t i = 0; i < inputs; ++i) {
-                    const float weight = hiddenWeights[m][i * hidden + h];
-                    folded.weights[i * FoldedEndVerdict::units + m * hidden + h] = weight / inputSpread[m][i];
-                    bias -= double{inputMean[m][i]} / inputSpread[m][i] * weight;
-                }
-                folded.bias[m * hidden + h] = static_cast<float>(bias);
-            }
+            foldStandardisation(inputs, hidden, inputMean[m], inputSpread[m], hiddenWeights[m], hiddenBias[m], nullptr,
+                                FoldedEndVerdict::units, m * hidden, folded.weights.data(), folded.bias.data());
         return folded;
     }();
     return verdict;
@@ -363,10 +356,12 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
                     const NoteEndSettings& settings) {
     // Every note's places are weighed against the notes as decoded, so the
     // chosen ends are kept until all are chosen.
+    if (notes.empty() || stepSeconds <= 0) return;
+    const NoteLayout layout(notes, strengths.steps());
     std::vector<std::uint32_t> chosen(notes.size(), 0);
     std::vector<float> features;
     std::vector<double> verdicts;
-    visitPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
+    visitPlaces(notes, layout, strengths, probabilities, lowestKey, timbre, stepSeconds, settings,
                 [&](const std::vector<EndPlace>& places) {
                     features.resize(places.size() * noteEndFeatureCount);
                     for (std::size_t p = 0; p < places.size(); ++p)
@@ -382,9 +377,6 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
                         }
                 });
     const std::size_t count = notes.size();
-    std::vector<std::uint32_t> onsets(count);
-    for (std::size_t i = 0; i < count; ++i) onsets[i] = onsetStepOf(notes[i]);
-    std::sort(onsets.begin(), onsets.end());
     const auto reach = static_cast<std::uint32_t>(std::lround(settings.restartOnsetSeconds / stepSeconds));
     for (std::size_t i = 0; i < count; ++i) {
         if (chosen[i] <= notes[i].firstStep) continue;
@@ -393,10 +385,10 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
         notes[i].lastStep = chosen[i] - 1;
         if (!rest) continue;
         // Ended at a release just before a chord, the repeat begins with it.
-        const auto next = std::lower_bound(onsets.begin(), onsets.end(), chosen[i]);
-        if (next != onsets.end() && *next <= chosen[i] + reach) {
-            rest->firstStep = *next;
-            rest->onsetStep = *next;
+        const auto next = layout.from(chosen[i]);
+        if (next != layout.onsets.end() && next->step <= chosen[i] + reach) {
+            rest->firstStep = next->step;
+            rest->onsetStep = next->step;
         }
         notes.push_back(*rest);
     }

@@ -20,3 +20,17 @@ double networkOutput(const SmallNetwork& network, const float* features) {
 double logisticNetwork(const SmallNetwork& network, const float* features) {
     return 1.0 / (1.0 + std::exp(-networkOutput(network, features)));
 }
+
+void foldStandardisation(std::size_t inputs, std::size_t hidden, const float* mean, const float* spread,
+                         const float* weights, const float* bias, const std::uint8_t* rows, std::size_t stride,
+                         std::size_t offset, float* outWeights, float* outBias) {
+    for (std::size_t h = 0; h < hidden; ++h) {
+        double folded = bias[h];
+        for (std::size_t i = 0; i < inputs; ++i) {
+            const float weight = weights[i * hidden + h];
+            outWeights[(rows ? rows[i] : i) * stride + offset + h] = weight / spread[i];
+            folded -= double{mean[i]} / spread[i] * weight;
+        }
+        outBias[offset + h] = static_cast<float>(folded);
+    }
+}

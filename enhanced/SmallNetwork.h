@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The weights of a trained verdict of one hidden layer (written by the
 // training scripts in train/ as a namespace of arrays).
@@ -25,3 +26,13 @@ double networkOutput(const SmallNetwork& network, const float* features);
 
 // The probability logistic(networkOutput).
 double logisticNetwork(const SmallNetwork& network, const float* features);
+
+// A first layer over standardised inputs folded into one over the inputs
+// as they are, so that rows go in without the standardisation: its weights
+// (input-major, inputs x hidden) divided by each input's spread, written at
+// outWeights[row * stride + offset + h], where row is rows[i] (which of a
+// wider layer's inputs input i is) or i where rows is null; its bias less
+// the means' share at outBias[offset + h].
+void foldStandardisation(std::size_t inputs, std::size_t hidden, const float* mean, const float* spread,
+                         const float* weights, const float* bias, const std::uint8_t* rows, std::size_t stride,
+                         std::size_t offset, float* outWeights, float* outBias);

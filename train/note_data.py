@@ -199,9 +199,7 @@ def render_with_chorus(midi_path, wav_path, soundfont, rng):
     subprocess.run(f"sox -R {dry} {wet} chorus 0.7 0.9 {rng.randrange(40, 60)} 0.4 0.25 2 -t "
                    f"reverb {rng.randrange(20, 90)} 50 {rng.randrange(40, 100)} gain -n -3",
                    shell=True, check=True, capture_output=True)
-    subprocess.run(f"sox -R -m {wet} '|sox -R -n -r 44100 -c 2 -p synth {seconds} pinknoise gain -{rng.randrange(43, 63)}' "
-                   f"-b 16 {wav_path} gain -{rng.randrange(3, 27)}",
-                   shell=True, check=True, capture_output=True)
+    figures.with_noise(wet, wav_path, seconds, rng.randrange(43, 63), rng.randrange(3, 27))
     os.remove(dry)
     os.remove(wet)
 NEGATIVE_SHARE = 0.25
