@@ -108,6 +108,26 @@ void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivati
     if (batch.count > 0) weigh();
 }
 
+namespace {
+
+// The peaks of a key's onset probability (the largest within reach steps
+// either side, the earlier of equals) from NoteProbabilities::leastOnsetPeak.
+void addOnsetPeaks(std::vector<OnsetPeak>& peaks, const std::vector<float>& onset, std::uint32_t key, int reach) {
+    const auto count = static_cast<std::int64_t>(onset.size());
+    for (std::int64_t step = 0; step < count; ++step) {
+        const float value = onset[static_cast<std::size_t>(step)];
+        if (value < NoteProbabilities::leastOnsetPeak) continue;
+        bool peak = true;
+        for (std::int64_t other = std::max<std::int64_t>(0, step - reach); other <= std::min(count - 1, step + reach) && peak; ++other) {
+            const float near = onset[static_cast<std::size_t>(other)];
+            peak = other == step || (other < step ? near < value : near <= value);
+        }
+        if (peak) peaks.push_back({static_cast<std::uint32_t>(step), key, value});
+    }
+}
+
+} // namespace
+
 std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const KeyMatrix<ShortFloat>& strengths,
                                      int lowestKey, double stepSeconds, NoteProbabilities* kept,
                                      const DecodingSettings& settings) {
@@ -119,13 +139,16 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
         KeyActivations activations;
         ActivationBatch batch;
         std::vector<TrackedNote> found;
+        std::vector<OnsetPeak> peaks;
         for (std::uint32_t key = first; key < last; ++key) {
             weighKey(features, key, activations, batch);
-            if (kept != nullptr)
+            if (kept != nullptr) {
                 for (std::uint32_t step = 0; step < steps; ++step) {
                     // Distinct bytes of each key: the threads write apart.
                     kept->set(step, key, activations.sounding[step], activations.offset[step]);
                 }
+                addOnsetPeaks(peaks, activations.onset, key, settings.peakSteps);
+            }
             for (TrackedNote note : decodeKey(activations, lowestKey + static_cast<int>(key), stepSeconds, settings)) {
                 double sounding = 0.0;
                 for (std::uint32_t step = note.firstStep; step <= note.lastStep; ++step) {
@@ -143,7 +166,9 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
         }
         const std::lock_guard lock(joining);
         notes.insert(notes.end(), found.begin(), found.end());
+        if (kept != nullptr) kept->addOnsetPeaks(peaks);
     });
+    if (kept != nullptr) kept->orderOnsetPeaks();
     // The same order however the keys were shared out.
     std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
         return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;

@@ -102,26 +102,51 @@ void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivati
 // The note model's sounding and offset probabilities of every key at every
 // step (what decides where a note ends after the decoder), in four bits
 // each: the square root in 15ths, finer near 0 where the offsets lie. A
-// byte a key and step: 44 MB for two hours.
+// byte a key and step: 44 MB for two hours. Of its onset probabilities
+// only the peaks are kept (the largest within two steps either side, from
+// leastOnsetPeak): the weak onsets inside a note where a repeat of its key
+// may begin.
+struct OnsetPeak {
+    std::uint32_t step = 0;
+    std::uint32_t key = 0;
+    float probability = 0.0f;
+};
 class NoteProbabilities {
 public:
+    static constexpr float leastOnsetPeak = 0.01f;
     NoteProbabilities() = default;
     NoteProbabilities(std::size_t keys, std::uint32_t steps) : packed_(keys, steps) {}
-
     std::uint32_t steps() const { return packed_.steps(); }
     void set(std::uint32_t step, std::size_t key, float sounding, float offset) {
         packed_.at(step, key) = static_cast<std::uint8_t>(code(sounding) << 4 | code(offset));
     }
     float sounding(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) >> 4); }
     float offset(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) & 15); }
-
+    // Adds peaks of the onset probability, in any order.
+    void addOnsetPeaks(const std::vector<OnsetPeak>& peaks) { onsetPeaks_.insert(onsetPeaks_.end(), peaks.begin(), peaks.end()); }
+    // Puts the peaks in order of key and step, once all are added.
+    void orderOnsetPeaks() {
+        std::sort(onsetPeaks_.begin(), onsetPeaks_.end(),
+                  [](const OnsetPeak& a, const OnsetPeak& b) { return a.key != b.key ? a.key < b.key : a.step < b.step; });
+    }
+    // The largest peak of the key's onset probability within reach steps of step (0 where none is).
+    float onsetPeak(std::uint32_t step, std::size_t key, std::uint32_t reach) const {
+        const OnsetPeak from{step > reach ? step - reach : 0, static_cast<std::uint32_t>(key), 0.0f};
+        auto peak = std::lower_bound(onsetPeaks_.begin(), onsetPeaks_.end(), from, [](const OnsetPeak& a, const OnsetPeak& b) {
+            return a.key != b.key ? a.key < b.key : a.step < b.step;
+        });
+        float largest = 0.0f;
+        for (; peak != onsetPeaks_.end() && peak->key == key && peak->step <= step + reach; ++peak)
+            largest = std::max(largest, peak->probability);
+        return largest;
+    }
 private:
     static unsigned code(float probability) {
         return static_cast<unsigned>(std::lround(std::sqrt(std::clamp(probability, 0.0f, 1.0f)) * 15.0f));
     }
     static float value(unsigned code) { return static_cast<float>(code * code) / 225.0f; }
-
     KeyMatrix<std::uint8_t> packed_;
+    std::vector<OnsetPeak> onsetPeaks_;
 };
 
 // The notes of every key from its activations, on all cores; each note's

@@ -216,6 +216,14 @@ void addReleases(std::vector<std::pair<std::uint32_t, EndKind>>& found, const Tr
     }
 }
 
+// The peaks of the key's onset probability from shortest steps into the
+// note until shortest steps before its decoded end.
+void addRestrikes(std::vector<std::pair<std::uint32_t, EndKind>>& found, const TrackedNote& note, std::size_t key,
+                  std::uint32_t shortest, const NoteProbabilities& probabilities, const NoteEndSettings& settings) {
+    for (std::uint32_t step = note.firstStep + shortest; step + shortest <= endStep(note); ++step)
+        if (probabilities.onsetPeak(step, key, 0) >= settings.leastRestrike) found.push_back({step, EndKind::restrike});
+}
+
 // The notes that began within two steps of the note's onset, itself not counted.
 std::size_t beganWith(const TrackedNote& note, std::size_t index, const NoteLayout& layout) {
     const std::uint32_t onset = onsetStepOf(note);
@@ -245,6 +253,7 @@ void visitPlaces(const std::vector<TrackedNote>& notes, const NoteLayout& layout
         found.assign(1, {decodedEnd, EndKind::decoded});
         addOnsets(found, note, index, std::min({decodedEnd + reach, layout.nextStrike[index], steps}), shortest, layout, settings);
         addReleases(found, note, context.key, shortest, probabilities, settings);
+        if (settings.restrikes) addRestrikes(found, note, context.key, shortest, probabilities, settings);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::size_t onsetsBefore = 0;
         places.clear();
@@ -269,25 +278,40 @@ std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t e
     const auto least = std::max(1L, std::lround(settings.restartSeconds / stepSeconds));
     if (static_cast<std::int64_t>(end) + least > decodedEnd) return std::nullopt;
     const auto key = static_cast<std::size_t>(note.key - lowestKey);
-    const double sounding = meanSounding(probabilities, key, end, decodedEnd);
-    if (sounding < settings.restartSounding) return std::nullopt;
-    TrackedNote rest = note;
-    rest.onsetStep = end;
-    rest.firstStep = end;
-    rest.onsetProbability = 0.0f;
-    rest.soundingMean = static_cast<float>(sounding);
-    rest.soundingPeak = 0.0f;
-    rest.peak = 0.0f;
-    rest.foundSteps = 0;
-    for (std::uint32_t step = end; step < decodedEnd; ++step) {
-        rest.soundingPeak = std::max(rest.soundingPeak, probabilities.sounding(step, key));
-        const float strength = fromShortFloat(strengths.at(step, key));
-        rest.peak = std::max(rest.peak, strength);
-        rest.foundSteps += strength > 0.0f;
+    if (meanSounding(probabilities, key, end, decodedEnd) < settings.restartSounding) return std::nullopt;
+    return notePart(note, end, decodedEnd, strengths, probabilities, lowestKey);
+}
+
+TrackedNote notePart(const TrackedNote& note, std::uint32_t first, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
+                     const NoteProbabilities& probabilities, int lowestKey) {
+    const auto key = static_cast<std::size_t>(note.key - lowestKey);
+    TrackedNote part = note;
+    if (first > note.firstStep) {
+        part.onsetStep = first;
+        part.onsetProbability = 0.0f;
     }
-    // Not heard again by the estimator: as loud as the note it ran on from.
-    if (!(rest.peak > 0.0f)) rest.peak = note.peak;
-    return rest;
+    part.firstStep = first;
+    part.lastStep = end - 1;
+    part.soundingMean = static_cast<float>(meanSounding(probabilities, key, first, end));
+    part.soundingPeak = 0.0f;
+    part.peak = 0.0f;
+    part.foundSteps = 0;
+    for (std::uint32_t step = first; step < end; ++step) {
+        part.soundingPeak = std::max(part.soundingPeak, probabilities.sounding(step, key));
+        const float strength = fromShortFloat(strengths.at(step, key));
+        part.peak = std::max(part.peak, strength);
+        part.foundSteps += strength > 0.0f;
+    }
+    // Not heard again by the estimator: as loud as the note it is part of.
+    if (!(part.peak > 0.0f)) part.peak = note.peak;
+    return part;
+}
+
+void visitEndPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                    const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
+                    const std::function<void(const std::vector<EndPlace>&)>& visit, const NoteEndSettings& settings) {
+    visitPlaces(notes, NoteLayout(notes, strengths.steps()), strengths, probabilities, lowestKey, timbre, stepSeconds,
+                settings, visit);
 }
 
 std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,11 @@ struct NoteEndSettings {
     // just before the next chord: the rest, the repeat, begins with the
     // first onset of another note within restartOnsetSeconds of that end.
     double restartOnsetSeconds = 0.06;
+    // Also the peaks of the note model's onset probability inside the note
+    // (of at least leastRestrike): where a repeat of its key may begin
+    // (RepeatedKeys). The end verdict never learnt from them.
+    bool restrikes = false;
+    float leastRestrike = 0.02f;
 };
 
 // What the verdict weighs of a place: whether it is the decoded end; the
@@ -110,6 +116,7 @@ enum class EndKind {
     decoded, // the decoder's end
     onset,   // another note's onset
     release, // a peak of the offset probability before the decoded end
+    restrike, // a peak of the key's onset probability inside the note
 };
 struct EndPlace {
     std::size_t index = 0;  // the note's, in the notes
@@ -124,10 +131,26 @@ std::vector<EndPlace> endPlaces(const std::vector<TrackedNote>& notes, const Key
                                 const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
                                 double stepSeconds, const NoteEndSettings& settings = {});
 
+// The same, handed to visit one note's places at a time (a long recording's
+// places are never all held at once); notes whose key lies outside the
+// strengths have none.
+void visitEndPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                    const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
+                    const std::function<void(const std::vector<EndPlace>&)>& visit, const NoteEndSettings& settings = {});
+
 // The verdict's probability that a note ends at a place.
 double noteEndProbability(const float* features);
 // The same for rows places' features at once (noteEndFeatureCount a row).
 void noteEndProbabilities(const float* features, std::size_t rows, double* out);
+
+// The steps [first, end) of note as a note of its own (its key within the
+// strengths and probabilities; first < end): begun at first where first
+// lies after the note's first step, with no onset probability then; its
+// peak the key's largest strength there (the note's, where the estimator
+// did not hear the key), its heard steps and sounding probabilities those
+// of the steps.
+TrackedNote notePart(const TrackedNote& note, std::uint32_t first, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
+                     const NoteProbabilities& probabilities, int lowestKey);
 
 // The part of note from end (a step before its decoded end) on, as a note
 // of its own begun there, where its key sounds on at least

@@ -8,6 +8,7 @@
 #include "enhanced/NoteEnds.h"
 #include "enhanced/OneVoiceGhosts.h"
 #include "enhanced/PartialNotes.h"
+#include "enhanced/RepeatedKeys.h"
 #include "enhanced/UnstruckNotes.h"
 
 StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds, NoteStage last) {
@@ -28,6 +29,8 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     if (last == NoteStage::oneVoiceGhostsDropped) return staged;
     dropAttackPartials(notes, stepSeconds);
     if (last == NoteStage::attackPartialsDropped) return staged;
+    partRepeats(notes, tracks.strengths, tracks.rises, staged.probabilities, lowestKey, timbre, stepSeconds);
+    if (last == NoteStage::repeatsParted) return staged;
     chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);
     endMelodyNotes(notes, stepSeconds);
     return staged;

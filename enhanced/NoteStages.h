@@ -13,12 +13,12 @@
 // (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
 // notes on other notes' partials (PartialNotes), the octave ghosts of a
 // melody (OneVoiceGhosts) and the partials of a longer note's attack
-// (AttackPartials), then the ends (NoteEnds, and MelodyEnds for a melody
-// alone). The training tools
+// (AttackPartials), the repeats run together with a note (RepeatedKeys),
+// then the ends (NoteEnds, and MelodyEnds for a melody alone). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
 enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, oneVoiceGhostsDropped,
-                       attackPartialsDropped, endsChosen };
+                       attackPartialsDropped, repeatsParted, endsChosen };
 
 struct StagedNotes {
     std::vector<TrackedNote> notes;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const int lowestKey = recording.candidates.lowestKey;
     const double stepSeconds = recording.stepSeconds;
     const KeyTracks& tracks = recording.tracks;
-    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::attackPartialsDropped);
+    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::repeatsParted);
     const std::vector<TrackedNote>& notes = staged.notes;
     for (const EndPlace& place : endPlaces(notes, tracks.strengths, staged.probabilities, lowestKey, staged.timbre.data(), stepSeconds)) {
         const TrackedNote& note = notes[place.index];

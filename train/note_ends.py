@@ -149,7 +149,7 @@ def main():
     write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), golden, verdict(golden, in_floats))
 
 
-def write_members(path, heading, figures, members):
+def write_members(path, heading, figures, members, namespace="note_end_model"):
     """Writes the members' weights as a C++ header: each member's
     standardisation and layers."""
     rows = lambda values: ",\n    ".join("{" + voice_verdict.c_array(v) + "}" for v in values)
@@ -166,7 +166,7 @@ def write_members(path, heading, figures, members):
 """)
         for figure in figures:
             out.write(f"// {figure}\n")
-        out.write(f"""namespace note_end_model {{
+        out.write(f"""namespace {namespace} {{
 inline constexpr std::size_t members = {len(members)};
 inline constexpr std::size_t inputs = {len(members[0][0])};
 inline constexpr std::size_t hidden = {len(members[0][2][1])};
@@ -181,26 +181,27 @@ inline constexpr float hiddenBias[members][hidden] = {{
 inline constexpr float outputWeights[members][hidden] = {{
     {rows(m[2][2] for m in members)}}};
 inline constexpr float outputBias[members] = {{{voice_verdict.c_array(np.array([float(m[2][3]) for m in members]))}}};
-}} // namespace note_end_model
+}} // namespace {namespace}
 """)
 
 
-def write_golden(path, inputs, verdicts):
+def write_golden(path, inputs, verdicts, namespace="note_end_golden", what="Places where notes may end",
+                 script="train/note_ends.py"):
     """Writes fixed places' features and the verdict the script computed for
     them (in double precision, from the weights as floats)."""
     with open(path, "w") as out:
-        out.write("""#pragma once
+        out.write(f"""#pragma once
 
-// Places where notes may end and the probabilities train/note_ends.py
+// {what} and the probabilities {script}
 // computed for them (in double precision, the mean of the members) with
 // the weights it wrote.
-namespace note_end_golden {
+namespace {namespace} {{
 """)
         out.write(f"inline constexpr float inputs[][{inputs.shape[1]}] = {{\n")
         for row in inputs:
             out.write(f"    {{{voice_verdict.c_array(row)}}},\n")
         out.write(f"}};\ninline constexpr double verdicts[] = {{{', '.join(f'{v:.9g}' for v in verdicts)}}};\n")
-        out.write("} // namespace note_end_golden\n")
+        out.write(f"}} // namespace {namespace}\n")
 
 if __name__ == "__main__":
     main()

@@ -1,0 +1,123 @@
+#include "enhanced/RepeatedKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "enhanced/OnsetDetection.h"
+#include "enhanced/RepeatModel.h"
+#include "enhanced/SmallNetwork.h"
+
+namespace {
+
+// The key's largest rise within reach steps of step.
+float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::int64_t step, int reach) {
+    std::uint8_t largest = 0;
+    const std::int64_t last = std::min<std::int64_t>(step + reach, std::int64_t{rises.steps()} - 1);
+    for (std::int64_t at = std::max<std::int64_t>(0, step - reach); at <= last; ++at)
+        largest = std::max(largest, rises.at(static_cast<std::uint32_t>(at), key));
+    return riseOfByte(largest);
+}
+
+// Hands each note's places inside it to visit, with the note's index.
+template <typename Visit>
+void visitRepeatPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                       const KeyMatrix<std::uint8_t>& rises, const NoteProbabilities& probabilities, int lowestKey,
+                       const float* timbre, double stepSeconds, const RepeatSettings& settings, Visit visit) {
+    if (notes.empty() || !(stepSeconds > 0) || rises.keys() != strengths.keys() || rises.steps() != strengths.steps())
+        return;
+    const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
+    std::vector<RepeatPlace> inside;
+    const auto near = static_cast<std::uint32_t>(settings.nearSteps);
+    visitEndPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, [&](const std::vector<EndPlace>& places) {
+        inside.clear();
+        if (places.empty()) return;
+        const TrackedNote& note = notes[places.front().index];
+        const auto key = static_cast<std::size_t>(note.key - lowestKey);
+        const float attack = largestRise(rises, key, std::lround(note.onsetStep), settings.nearSteps);
+        for (const EndPlace& place : places) {
+            if (place.kind == EndKind::decoded || place.step < note.firstStep + shortest ||
+                std::int64_t{place.step} + shortest > std::int64_t{note.lastStep} + 1)
+                continue;
+            RepeatPlace repeat;
+            repeat.index = place.index;
+            repeat.step = place.step;
+            std::copy(place.features, place.features + noteEndFeatureCount, repeat.features);
+            float* f = repeat.features + noteEndFeatureCount;
+            f[0] = largestRise(rises, key, place.step, settings.nearSteps);
+            f[1] = attack;
+            f[2] = probabilities.onsetPeak(place.step, key, near);
+            f[3] = note.onsetProbability;
+            f[4] = place.kind == EndKind::restrike ? 1.0f : 0.0f;
+            inside.push_back(repeat);
+        }
+        if (!inside.empty()) visit(inside);
+    }, settings.places);
+}
+
+// The steps of places where a repeat is likely, the likeliest first, none
+// within shortest steps of another.
+std::vector<std::uint32_t> repeatSteps(const std::vector<RepeatPlace>& places, std::uint32_t shortest, float threshold) {
+    std::vector<std::pair<double, std::uint32_t>> likely;
+    for (const RepeatPlace& place : places) {
+        const double probability = repeatProbability(place.features);
+        if (probability >= threshold) likely.push_back({probability, place.step});
+    }
+    std::stable_sort(likely.begin(), likely.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::uint32_t> chosen;
+    for (const auto& [probability, step] : likely) {
+        const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](std::uint32_t other) {
+            return (step > other ? step - other : other - step) >= shortest;
+        });
+        if (apart) chosen.push_back(step);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+} // namespace
+
+std::vector<RepeatPlace> repeatPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                                      const KeyMatrix<std::uint8_t>& rises, const NoteProbabilities& probabilities,
+                                      int lowestKey, const float* timbre, double stepSeconds,
+                                      const RepeatSettings& settings) {
+    std::vector<RepeatPlace> all;
+    visitRepeatPlaces(notes, strengths, rises, probabilities, lowestKey, timbre, stepSeconds, settings,
+                      [&](const std::vector<RepeatPlace>& places) { all.insert(all.end(), places.begin(), places.end()); });
+    return all;
+}
+
+double repeatProbability(const float* features) {
+    using namespace repeat_model;
+    static_assert(inputs == repeatFeatureCount);
+    double sum = 0.0;
+    for (std::size_t m = 0; m < members; ++m) {
+        const SmallNetwork network{inputs, hidden, inputMean[m], inputSpread[m], hiddenWeights[m], hiddenBias[m],
+                                   outputWeights[m], outputBias[m]};
+        sum += logisticNetwork(network, features);
+    }
+    return sum / static_cast<double>(members);
+}
+
+void partRepeats(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
+                 const KeyMatrix<std::uint8_t>& rises, const NoteProbabilities& probabilities, int lowestKey,
+                 const float* timbre, double stepSeconds, const RepeatSettings& settings) {
+    if (!(stepSeconds > 0)) return;
+    const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
+    // The places are weighed against the notes as they are, so the parts
+    // are made once all are chosen.
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> parted;
+    visitRepeatPlaces(notes, strengths, rises, probabilities, lowestKey, timbre, stepSeconds, settings,
+                      [&](const std::vector<RepeatPlace>& places) {
+                          std::vector<std::uint32_t> steps = repeatSteps(places, shortest, settings.threshold);
+                          if (!steps.empty()) parted.push_back({places.front().index, std::move(steps)});
+                      });
+    for (const auto& [index, steps] : parted) {
+        const TrackedNote whole = notes[index];
+        const std::uint32_t end = whole.lastStep + 1;
+        notes[index] = notePart(whole, whole.firstStep, steps.front(), strengths, probabilities, lowestKey);
+        for (std::size_t s = 0; s < steps.size(); ++s)
+            notes.push_back(notePart(whole, steps[s], s + 1 < steps.size() ? steps[s + 1] : end, strengths, probabilities,
+                                     lowestKey));
+    }
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Trains the repeat verdict and writes it as C++.
+
+A note found may hide a repeat of its key that the decoder ran together
+with it (enhanced/RepeatedKeys.h). The verdict learns where one begins from
+renders kept by note_data.py --keep (music of its own seeds, which neither
+the note model nor the figures' sets use): the script runs
+build/repeat_features on each, and a place inside a note is a repeat where
+a written note of its key begins within 50 ms of it, more than 50 ms after
+the note found begins. The network and its training are the voice
+verdict's (train/voice_verdict.py); the verdict is the mean of --members
+such networks from seeds --seed, --seed + 1, ..., each with its own
+standardisation, trained on all the renders (hall versions among them).
+Every fifth seed's music is kept for validation, on which the script prints
+how many repeats the verdict finds and how many of those are repeats.
+Writes enhanced/RepeatModel.h and tests/enhanced/RepeatGolden.h.
+
+    train/repeats.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5]
+                     [--epochs 40] [--rows CACHE.npy]
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import voice_verdict  # noqa: E402
+from note_ends import write_golden, write_members  # noqa: E402
+from renders import gather_rows, labelled_renders, seed_of  # noqa: E402
+
+sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+import note_figures as figures  # noqa: E402
+
+FEATURES = 32  # repeatFeatureCount (enhanced/RepeatedKeys.h)
+ONSET_TOLERANCE_SECONDS = 0.05
+
+
+def rows_of(program, wav, render):
+    """render, seed, label, features of each place inside each note of a render."""
+    ref = figures.midi_notes(wav[:-4] + ".mid")
+    seed = seed_of(wav)
+    out = subprocess.run([program, wav], capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines():
+        values = line.split()
+        key, start, place = int(values[0]), float(values[1]), float(values[2])
+        repeat = any(k == key and abs(s - place) <= ONSET_TOLERANCE_SECONDS and s > start + ONSET_TOLERANCE_SECONDS
+                     for s, e, k in ref)
+        rows.append([render, seed, float(repeat)] + [float(v) for v in values[4:]])
+    return rows
+
+
+def found_share(label, p, threshold):
+    """Repeats found at threshold, their share of all, and the share of right ones among them."""
+    chosen = p >= threshold
+    return chosen.sum(), label[chosen].sum() / max(1, label.sum()), label[chosen].mean() if chosen.any() else 0.0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("renders")
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--hidden", type=int, default=8)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--members", type=int, default=5)
+    parser.add_argument("--epochs", type=int, default=40)
+    parser.add_argument("--batch", type=int, default=2048)
+    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
+    args = parser.parse_args()
+    if args.rows and os.path.exists(args.rows):
+        rows = np.load(args.rows)
+    else:
+        program = os.path.join(args.build, "repeat_features")
+        rows = gather_rows(args.renders, lambda index, wav: rows_of(program, wav, index))
+        if args.rows:
+            np.save(args.rows, rows)
+    render, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
+    assert x.shape[1] == FEATURES
+    valid = seed % 5 == 4
+    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
+    z = (x[~valid] - mean) / spread
+    members = [(mean, spread, voice_verdict.train(z, label[~valid], args.hidden, args.seed + m, args.epochs, args.batch))
+               for m in range(args.members)]
+    verdict = lambda inputs, chosen: np.mean(
+        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
+    p = verdict(x, members)
+    figures_text = []
+    for part, chosen in (("training", ~valid), ("validation", valid)):
+        found = ", ".join("at %.1f %d found, %.2f of the repeats, %.2f right" % ((t,) + found_share(label[chosen], p[chosen], t))
+                          for t in (0.3, 0.5, 0.7))
+        figures_text.append(f"{part}: {chosen.sum()} places, {int(label[chosen].sum())} repeats; {found}")
+        print(figures_text[-1], flush=True)
+    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    in_hall = sum("-hall-" in os.path.basename(w) for w in np.array(labelled_renders(args.renders))[np.unique(render)])
+    write_members(os.path.join(HERE, "..", "enhanced", "RepeatModel.h"), f"""\
+// The repeat verdict's weights, written by train/repeats.py (commit
+// {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units) from
+// {len(np.unique(render))} renders of {len(np.unique(seed))} pieces ({in_hall} of them in a hall), members from
+// seeds {args.seed}-{args.seed + args.members - 1}; do not edit.""", figures_text, members, namespace="repeat_model")
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    write_golden(os.path.join(HERE, "..", "tests", "enhanced", "RepeatGolden.h"), golden, verdict(golden, in_floats),
+                 namespace="repeat_golden", what="Places inside notes where a repeat may begin", script="train/repeats.py")
+
+
+if __name__ == "__main__":
+    main()
