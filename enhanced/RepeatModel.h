@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The repeat verdict's weights, written by train/repeats.py (commit
-// 9268ef6, 40 epochs in batches of 2048, 8 hidden units) from
+// 00daff8, 40 epochs in batches of 2048, 8 hidden units) from
 // 1466 renders of 144 pieces (214 of them in a hall), members from
 // seeds 1-5; do not edit. For each
 // member m, the inputs are standardised by inputMean[m] and inputSpread[m],
