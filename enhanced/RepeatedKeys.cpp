@@ -65,7 +65,8 @@ std::vector<std::uint32_t> repeatSteps(const std::vector<RepeatPlace>& places, s
     }
     std::stable_sort(likely.begin(), likely.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::uint32_t> chosen;
-    for (const auto& [probability, step] : likely) {
+    for (const auto& candidate : likely) {
+        const std::uint32_t step = candidate.second;
         const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](std::uint32_t other) {
             return (step > other ? step - other : other - step) >= shortest;
         });

@@ -59,7 +59,7 @@ TEST(NoteStages, EachStageStopsWhereAskedAndTheLastFollowsOn) {
 
     // What the note-end training reads, ended as the analysis ends it, is
     // the analysis's result.
-    StagedNotes beforeEnds = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::attackPartialsDropped);
+    StagedNotes beforeEnds = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::repeatsParted);
     chooseNoteEnds(beforeEnds.notes, tracks.strengths, beforeEnds.probabilities, lowestKey, beforeEnds.timbre.data(),
                    stepSeconds);
     const StagedNotes ended = stagedNotes(tracks, lowestKey, stepSeconds);
