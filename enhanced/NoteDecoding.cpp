@@ -110,20 +110,12 @@ void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivati
 
 namespace {
 
-// The peaks of a key's onset probability (the largest within reach steps
-// either side, the earlier of equals) from NoteProbabilities::leastOnsetPeak.
+// The peaks of a key's onset probability (as the decoder's, within reach
+// steps either side) from NoteProbabilities::leastOnsetPeak.
 void addOnsetPeaks(std::vector<OnsetPeak>& peaks, const std::vector<float>& onset, std::uint32_t key, int reach) {
-    const auto count = static_cast<std::int64_t>(onset.size());
-    for (std::int64_t step = 0; step < count; ++step) {
-        const float value = onset[static_cast<std::size_t>(step)];
-        if (value < NoteProbabilities::leastOnsetPeak) continue;
-        bool peak = true;
-        for (std::int64_t other = std::max<std::int64_t>(0, step - reach); other <= std::min(count - 1, step + reach) && peak; ++other) {
-            const float near = onset[static_cast<std::size_t>(other)];
-            peak = other == step || (other < step ? near < value : near <= value);
-        }
-        if (peak) peaks.push_back({static_cast<std::uint32_t>(step), key, value});
-    }
+    for (std::int64_t step = 0; step < static_cast<std::int64_t>(onset.size()); ++step)
+        if (isPeak(onset, step, reach, NoteProbabilities::leastOnsetPeak))
+            peaks.push_back({static_cast<std::uint32_t>(step), key, onset[static_cast<std::size_t>(step)]});
 }
 
 } // namespace

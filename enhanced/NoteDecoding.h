@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
@@ -125,19 +126,20 @@ public:
     // Adds peaks of the onset probability, in any order.
     void addOnsetPeaks(const std::vector<OnsetPeak>& peaks) { onsetPeaks_.insert(onsetPeaks_.end(), peaks.begin(), peaks.end()); }
     // Puts the peaks in order of key and step, once all are added.
-    void orderOnsetPeaks() {
-        std::sort(onsetPeaks_.begin(), onsetPeaks_.end(),
-                  [](const OnsetPeak& a, const OnsetPeak& b) { return a.key != b.key ? a.key < b.key : a.step < b.step; });
+    void orderOnsetPeaks() { std::sort(onsetPeaks_.begin(), onsetPeaks_.end(), byKeyAndStep); }
+    // The key's peaks from step first to last, in order of step.
+    std::span<const OnsetPeak> onsetPeaks(std::size_t key, std::uint32_t first, std::uint32_t last) const {
+        const auto from = std::lower_bound(onsetPeaks_.begin(), onsetPeaks_.end(),
+                                           OnsetPeak{first, static_cast<std::uint32_t>(key), 0.0f}, byKeyAndStep);
+        auto to = from;
+        while (to != onsetPeaks_.end() && to->key == key && to->step <= last) ++to;
+        return {from, to};
     }
     // The largest peak of the key's onset probability within reach steps of step (0 where none is).
     float onsetPeak(std::uint32_t step, std::size_t key, std::uint32_t reach) const {
-        const OnsetPeak from{step > reach ? step - reach : 0, static_cast<std::uint32_t>(key), 0.0f};
-        auto peak = std::lower_bound(onsetPeaks_.begin(), onsetPeaks_.end(), from, [](const OnsetPeak& a, const OnsetPeak& b) {
-            return a.key != b.key ? a.key < b.key : a.step < b.step;
-        });
         float largest = 0.0f;
-        for (; peak != onsetPeaks_.end() && peak->key == key && peak->step <= step + reach; ++peak)
-            largest = std::max(largest, peak->probability);
+        for (const OnsetPeak& peak : onsetPeaks(key, step > reach ? step - reach : 0, step + reach))
+            largest = std::max(largest, peak.probability);
         return largest;
     }
 private:
@@ -145,6 +147,7 @@ private:
         return static_cast<unsigned>(std::lround(std::sqrt(std::clamp(probability, 0.0f, 1.0f)) * 15.0f));
     }
     static float value(unsigned code) { return static_cast<float>(code * code) / 225.0f; }
+    static bool byKeyAndStep(const OnsetPeak& a, const OnsetPeak& b) { return a.key != b.key ? a.key < b.key : a.step < b.step; }
     KeyMatrix<std::uint8_t> packed_;
     std::vector<OnsetPeak> onsetPeaks_;
 };

@@ -220,8 +220,9 @@ void addReleases(std::vector<std::pair<std::uint32_t, EndKind>>& found, const Tr
 // note until shortest steps before its decoded end.
 void addRestrikes(std::vector<std::pair<std::uint32_t, EndKind>>& found, const TrackedNote& note, std::size_t key,
                   std::uint32_t shortest, const NoteProbabilities& probabilities, const NoteEndSettings& settings) {
-    for (std::uint32_t step = note.firstStep + shortest; step + shortest <= endStep(note); ++step)
-        if (probabilities.onsetPeak(step, key, 0) >= settings.leastRestrike) found.push_back({step, EndKind::restrike});
+    if (endStep(note) < note.firstStep + 2 * shortest) return;
+    for (const OnsetPeak& peak : probabilities.onsetPeaks(key, note.firstStep + shortest, endStep(note) - shortest))
+        if (peak.probability >= settings.leastRestrike) found.push_back({peak.step, EndKind::restrike});
 }
 
 // The notes that began within two steps of the note's onset, itself not counted.
