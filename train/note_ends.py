@@ -32,7 +32,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from renders import gather_rows, labelled_renders, seed_of  # noqa: E402
+from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -97,12 +97,7 @@ def main():
     parser.add_argument("--batch", type=int, default=2048)
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
     args = parser.parse_args()
-    if args.rows and os.path.exists(args.rows):
-        rows = np.load(args.rows)
-    else:
-        rows = read_rows(os.path.join(args.build, "note_end_features"), args.renders)
-        if args.rows:
-            np.save(args.rows, rows)
+    rows = cached_rows(args.rows, lambda: read_rows(os.path.join(args.build, "note_end_features"), args.renders))
     notes, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
     assert x.shape[1] == FEATURES
     in_hall = np.array(["-hall-" in os.path.basename(w) for w in labelled_renders(args.renders)])[notes // 100000]

@@ -29,7 +29,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from renders import gather_rows, seed_of  # noqa: E402
+from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -74,12 +74,7 @@ def main():
     parser.add_argument("--epochs", type=int, default=3000)
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
     args = parser.parse_args()
-    if args.rows and os.path.exists(args.rows):
-        rows = np.load(args.rows)
-    else:
-        rows = read_rows(os.path.join(args.build, "onset_timing_features"), args.renders)
-        if args.rows:
-            np.save(args.rows, rows)
+    rows = cached_rows(args.rows, lambda: read_rows(os.path.join(args.build, "onset_timing_features"), args.renders))
     seed, family, distance, x = rows[:, 0], rows[:, 1].astype(int), rows[:, 2], rows[:, 3:]
     assert x.shape[1] == FEATURES
     valid = seed >= VALIDATION_SEEDS

@@ -24,3 +24,14 @@ def gather_rows(directory, rows_of):
     with ThreadPoolExecutor(os.cpu_count()) as pool:
         parts = list(pool.map(lambda iw: rows_of(*iw), enumerate(labelled_renders(directory))))
     return np.array([r for part in parts for r in part], dtype=np.float64)
+
+
+def cached_rows(path, read):
+    """The rows in path (a .npy file) if it exists, else read() saved there
+    (path None: read() alone), so that a second training need not gather them."""
+    if path and os.path.exists(path):
+        return np.load(path)
+    rows = read()
+    if path:
+        np.save(path, rows)
+    return rows

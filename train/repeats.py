@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
 from note_ends import write_golden, write_members  # noqa: E402
-from renders import gather_rows, labelled_renders, seed_of  # noqa: E402
+from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa: E402
 
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
@@ -70,13 +70,8 @@ def main():
     parser.add_argument("--batch", type=int, default=2048)
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
     args = parser.parse_args()
-    if args.rows and os.path.exists(args.rows):
-        rows = np.load(args.rows)
-    else:
-        program = os.path.join(args.build, "repeat_features")
-        rows = gather_rows(args.renders, lambda index, wav: rows_of(program, wav, index))
-        if args.rows:
-            np.save(args.rows, rows)
+    program = os.path.join(args.build, "repeat_features")
+    rows = cached_rows(args.rows, lambda: gather_rows(args.renders, lambda index, wav: rows_of(program, wav, index)))
     render, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4
