@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "enhanced/OnsetDetection.h"
@@ -19,6 +20,27 @@ float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::in
     return riseOfByte(largest);
 }
 
+// What a note's weak onsets say of a place in it. A flute's or a
+// string's vibrato swells several times a second, each swell a weak onset
+// much like the others; a repeat is one onset that stands out.
+struct WeakOnsets {
+    float perSecond = 0.0f;    // the note's weak onsets a second
+    float largestOther = 0.0f; // the largest of them not near the place
+    float nearby = 0.0f;       // how many of them lie within reach of the place, not near it
+};
+WeakOnsets weakOnsets(std::span<const OnsetPeak> peaks, std::uint32_t step, std::uint32_t near, std::uint32_t reach,
+                      double noteSeconds) {
+    WeakOnsets weak;
+    weak.perSecond = static_cast<float>(static_cast<double>(peaks.size()) / noteSeconds);
+    for (const OnsetPeak& peak : peaks) {
+        const std::uint32_t apart = peak.step > step ? peak.step - step : step - peak.step;
+        if (apart <= near) continue;
+        weak.largestOther = std::max(weak.largestOther, peak.probability);
+        if (apart <= reach) weak.nearby += 1.0f;
+    }
+    return weak;
+}
+
 // Hands each note's places inside it to visit, with the note's index.
 template <typename Visit>
 void visitRepeatPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
@@ -29,12 +51,17 @@ void visitRepeatPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<Sh
     const auto shortest = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.shortestSeconds / stepSeconds)));
     std::vector<RepeatPlace> inside;
     const auto near = static_cast<std::uint32_t>(settings.nearSteps);
+    const auto reach = static_cast<std::uint32_t>(std::max(1L, std::lround(settings.vibratoSeconds / stepSeconds)));
     visitEndPlaces(notes, strengths, probabilities, lowestKey, timbre, stepSeconds, [&](const std::vector<EndPlace>& places) {
         inside.clear();
         if (places.empty()) return;
         const TrackedNote& note = notes[places.front().index];
         const auto key = static_cast<std::size_t>(note.key - lowestKey);
         const float attack = largestRise(rises, key, std::lround(note.onsetStep), settings.nearSteps);
+        // The weak onsets after the note's own.
+        const std::uint32_t begun = std::max<std::uint32_t>(note.firstStep, static_cast<std::uint32_t>(std::lround(note.onsetStep))) + near + 1;
+        const std::span<const OnsetPeak> peaks = probabilities.onsetPeaks(key, begun, note.lastStep);
+        const double noteSeconds = (note.lastStep + 1 - note.firstStep) * stepSeconds;
         for (const EndPlace& place : places) {
             if (place.kind == EndKind::decoded || place.step < note.firstStep + shortest ||
                 std::int64_t{place.step} + shortest > std::int64_t{note.lastStep} + 1)
@@ -49,6 +76,10 @@ void visitRepeatPlaces(const std::vector<TrackedNote>& notes, const KeyMatrix<Sh
             f[2] = probabilities.onsetPeak(place.step, key, near);
             f[3] = note.onsetProbability;
             f[4] = place.kind == EndKind::restrike ? 1.0f : 0.0f;
+            const WeakOnsets weak = weakOnsets(peaks, place.step, near, reach, noteSeconds);
+            f[5] = weak.perSecond;
+            f[6] = weak.largestOther;
+            f[7] = weak.nearby;
             inside.push_back(repeat);
         }
         if (!inside.empty()) visit(inside);
@@ -90,7 +121,7 @@ std::vector<RepeatPlace> repeatPlaces(const std::vector<TrackedNote>& notes, con
 
 double repeatProbability(const float* features) {
     using namespace repeat_model;
-    static_assert(inputs == repeatFeatureCount);
+    static_assert(inputs == repeatFeatureCount && inputs <= smallNetworkMaxInputs);
     double sum = 0.0;
     for (std::size_t m = 0; m < members; ++m) {
         const SmallNetwork network{inputs, hidden, inputMean[m], inputSpread[m], hiddenWeights[m], hiddenBias[m],

@@ -17,7 +17,7 @@ struct SmallNetwork {
 };
 
 // The most inputs a network may have.
-inline constexpr std::size_t smallNetworkMaxInputs = 32;
+inline constexpr std::size_t smallNetworkMaxInputs = 40;
 
 // Inputs standardised by the mean and spread, hidden = tanh(inputs x
 // hiddenWeights + hiddenBias), and the output hidden . outputWeights +

@@ -34,7 +34,7 @@ from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa:
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
-FEATURES = 32  # repeatFeatureCount (enhanced/RepeatedKeys.h)
+FEATURES = 35  # repeatFeatureCount (enhanced/RepeatedKeys.h)
 ONSET_TOLERANCE_SECONDS = 0.05
 
 

@@ -13,8 +13,11 @@ namespace {
 constexpr int lowestKey = 40;
 constexpr double stepSeconds = 0.02;
 constexpr float timbre[timbreFeatures] = {};
-constexpr std::size_t restrikeFeature = repeatFeatureCount - 1;
-constexpr std::size_t onsetFeature = repeatFeatureCount - 3;
+// The verdict's own features follow the note-end verdict's.
+constexpr std::size_t onsetFeature = noteEndFeatureCount + 2;
+constexpr std::size_t attackOnsetFeature = noteEndFeatureCount + 3;
+constexpr std::size_t restrikeFeature = noteEndFeatureCount + 4;
+constexpr std::size_t weakOnsetsFeature = noteEndFeatureCount + 5; // a second, the largest other, how many nearby
 
 struct Recording {
     KeyMatrix<ShortFloat> strengths;
@@ -35,8 +38,9 @@ struct Recording {
 
 // C4 (60) sounds from step 10 to 99. Inside it other notes begin at 50 and
 // 51 (one place: a chord), the note model hears a release at 30 and a
-// weak onset of C4 at 70 (one at 80 is too faint). The onset at 12 and the
-// one at 98 lie too near the note's ends to part it.
+// weak onset of C4 at 70 (one at 80 is too faint to be a place, and the
+// one at 11 is the note's own). The onset at 12 and the one at 98 lie too
+// near the note's ends to part it.
 struct Fixture {
     Recording recording{200};
     std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 99), trackedNote(64, 12.0, 40), trackedNote(67, 50.0, 99),
@@ -46,7 +50,7 @@ struct Fixture {
         recording.sound(60, 10, 50, 3.0f);
         recording.sound(60, 50, 100, 2.0f);
         recording.probabilities.set(30, Recording::index(60), 0.9f, 0.1f);
-        recording.probabilities.addOnsetPeaks({{80, 20, 0.015f}, {70, 20, 0.05f}, {70, 21, 0.4f}});
+        recording.probabilities.addOnsetPeaks({{80, 20, 0.015f}, {70, 20, 0.05f}, {70, 21, 0.4f}, {11, 20, 0.6f}});
         recording.probabilities.orderOnsetPeaks();
         for (TrackedNote& note : notes) note.peak = 3.0f;
         notes[0].onsetProbability = 0.8f;
@@ -69,9 +73,33 @@ TEST(RepeatedKeys, PlacesAreOtherOnsetsReleasesAndWeakOnsetsInsideTheNote) {
         steps.push_back(place.step);
         EXPECT_EQ(place.features[restrikeFeature], place.step == 70 ? 1.0f : 0.0f) << place.step;
         EXPECT_FLOAT_EQ(place.features[onsetFeature], place.step == 70 ? 0.05f : 0.0f) << place.step;
-        EXPECT_FLOAT_EQ(place.features[onsetFeature + 1], 0.8f) << place.step;
+        EXPECT_FLOAT_EQ(place.features[attackOnsetFeature], 0.8f) << place.step;
     }
     EXPECT_EQ(steps, (std::vector<std::uint32_t>{30, 50, 70}));
+}
+
+// The weak onsets after the note's own (70 and 80 in its 1.8 s): the
+// largest away from the place, and those within 0.4 s of it but not at it.
+TEST(RepeatedKeys, WeakOnsetsAroundAPlaceAreCounted) {
+    Fixture fixture;
+    struct Expected {
+        std::uint32_t step;
+        float largestOther;
+        float nearby;
+    };
+    const Expected expected[] = {{30, 0.05f, 0.0f}, {50, 0.05f, 1.0f}, {70, 0.015f, 1.0f}};
+    std::size_t seen = 0;
+    for (const RepeatPlace& place : repeatPlaces(fixture.notes, fixture.recording.strengths, fixture.recording.rises,
+                                                 fixture.recording.probabilities, lowestKey, timbre, stepSeconds)) {
+        if (place.index != 0) continue;
+        ASSERT_LT(seen, std::size(expected));
+        const Expected& e = expected[seen++];
+        EXPECT_EQ(place.step, e.step);
+        EXPECT_FLOAT_EQ(place.features[weakOnsetsFeature], 2.0f / 1.8f) << place.step;
+        EXPECT_FLOAT_EQ(place.features[weakOnsetsFeature + 1], e.largestOther) << place.step;
+        EXPECT_FLOAT_EQ(place.features[weakOnsetsFeature + 2], e.nearby) << place.step;
+    }
+    EXPECT_EQ(seen, std::size(expected));
 }
 
 TEST(RepeatedKeys, ANoteIsPartedAtLikelyPlacesApart) {
