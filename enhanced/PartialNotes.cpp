@@ -155,18 +155,14 @@ PartialNotes partialNotes(const std::vector<TrackedNote>& notes, const KeyMatrix
 
 double hiddenNoteProbability(const float* features) {
     using namespace hidden_note_model;
-    static_assert(hidden_note_model::inputs == partialNoteFeatureCount);
-    static constexpr SmallNetwork network{hidden_note_model::inputs, hidden_note_model::hidden, inputMean, inputSpread,
-                                          hiddenWeights, hiddenBias, outputWeights, outputBias};
-    return logisticNetwork(network, features);
+    static_assert(inputs == partialNoteFeatureCount);
+    return meanVerdict(inputMean, inputSpread, hiddenWeights, hiddenBias, outputWeights, outputBias, features);
 }
 
 double doubledNoteProbability(const float* features) {
     using namespace doubled_note_model;
-    static_assert(doubled_note_model::inputs == partialNoteFeatureCount);
-    static constexpr SmallNetwork network{doubled_note_model::inputs, doubled_note_model::hidden, inputMean, inputSpread,
-                                          hiddenWeights, hiddenBias, outputWeights, outputBias};
-    return logisticNetwork(network, features);
+    static_assert(inputs == partialNoteFeatureCount);
+    return meanVerdict(inputMean, inputSpread, hiddenWeights, hiddenBias, outputWeights, outputBias, features);
 }
 
 void judgePartialNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey,

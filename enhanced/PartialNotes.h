@@ -27,7 +27,8 @@
 // or that note's partial or an organ's rank an octave under it.
 //
 // Two learned verdicts (enhanced/HiddenNoteModel.h and DoubledNoteModel.h,
-// trained by train/partial_notes.py on music of their own) decide, from the
+// each the mean of five networks trained by train/partial_notes.py on
+// music of their own) decide, from the
 // note model's probabilities, how much of the note was heard, what it lies
 // on, how many notes sounded and the recording's timbre.
 struct PartialNoteSettings {
@@ -39,7 +40,10 @@ struct PartialNoteSettings {
     // (0.858 / 0.717 keeping no hidden note) 0.3 gave 0.874 / 0.725, 0.5
     // 0.872 / 0.725, 0.7 0.870 / 0.724; on the training's later music
     // (0.810 / 0.610) 0.3 0.823 / 0.618, 0.5 0.823 / 0.618. The more
-    // cautious within 0.005 of the best.
+    // cautious within 0.005 of the best. The ensembles of five (sum of
+    // note F1 / with ends over the four tuning sets of bench/note_figures.py,
+    // doubled notes dropped under 0.2): 0.4 3.4158 / 2.7394, 0.5 3.4164 /
+    // 2.7400, 0.6 3.4162 / 2.7414 (trained with the part writing's rows too).
     float hiddenThreshold = 0.5f;
     // The probability under which a doubled note is dropped. With hidden
     // notes judged, on the tuning set (0.872 / 0.725 keeping every doubled
@@ -49,8 +53,13 @@ struct PartialNoteSettings {
     // the best on both. With both verdicts trained again on twice the
     // renders (0.881 / 0.766 and 0.832 / 0.680 at 0.5 and 0.2), hidden
     // notes kept from 0.3 or 0.7 or doubled ones dropped under 0.1 or 0.3
-    // were better on neither set.
-    float doubledThreshold = 0.2f;
+    // were better on neither set. The ensembles of five, over the four
+    // tuning sets: 0.2 3.4153 / 2.7396, 0.22 3.4200 / 2.7424, 0.25 3.4224 /
+    // 2.7444 (0.15 3.4049 / 2.7272, 0.3 3.4188 / 2.7430, 0.4 3.4180 / 2.7419
+    // trained with the part writing's rows too). 0.25 drops the twelfth of a
+    // legato arpeggio over its held bass (0.24 there, the note as loud as
+    // the bass: EnhancedAnalysis.OnsetsOfSlowLegatoAttacks).
+    float doubledThreshold = 0.22f;
 };
 
 // What the verdicts weigh of a note: the note model's onset, largest and

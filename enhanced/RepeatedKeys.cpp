@@ -121,14 +121,8 @@ std::vector<RepeatPlace> repeatPlaces(const std::vector<TrackedNote>& notes, con
 
 double repeatProbability(const float* features) {
     using namespace repeat_model;
-    static_assert(inputs == repeatFeatureCount && inputs <= smallNetworkMaxInputs);
-    double sum = 0.0;
-    for (std::size_t m = 0; m < members; ++m) {
-        const SmallNetwork network{inputs, hidden, inputMean[m], inputSpread[m], hiddenWeights[m], hiddenBias[m],
-                                   outputWeights[m], outputBias[m]};
-        sum += logisticNetwork(network, features);
-    }
-    return sum / static_cast<double>(members);
+    static_assert(inputs == repeatFeatureCount);
+    return meanVerdict(inputMean, inputSpread, hiddenWeights, hiddenBias, outputWeights, outputBias, features);
 }
 
 void partRepeats(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,

@@ -27,6 +27,22 @@ double networkOutput(const SmallNetwork& network, const float* features);
 // The probability logistic(networkOutput).
 double logisticNetwork(const SmallNetwork& network, const float* features);
 
+// The mean of the verdicts (logisticNetwork) of the members of an ensemble
+// written by a training script: arrays of one row a member.
+template <std::size_t members, std::size_t inputs, std::size_t hidden>
+double meanVerdict(const float (&inputMean)[members][inputs], const float (&inputSpread)[members][inputs],
+                   const float (&hiddenWeights)[members][inputs * hidden], const float (&hiddenBias)[members][hidden],
+                   const float (&outputWeights)[members][hidden], const float (&outputBias)[members],
+                   const float* features) {
+    static_assert(inputs <= smallNetworkMaxInputs);
+    double sum = 0.0;
+    for (std::size_t m = 0; m < members; ++m)
+        sum += logisticNetwork({inputs, hidden, inputMean[m], inputSpread[m], hiddenWeights[m], hiddenBias[m],
+                                outputWeights[m], outputBias[m]},
+                               features);
+    return sum / static_cast<double>(members);
+}
+
 // A first layer over standardised inputs folded into one over the inputs
 // as they are, so that rows go in without the standardisation: its weights
 // (input-major, inputs x hidden) divided by each input's spread, written at

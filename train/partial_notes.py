@@ -10,12 +10,15 @@ learn which from renders kept by note_data.py --keep (music of its own
 seeds, which neither the note model nor the figures' sets use): the script
 runs build/partial_note_features on each, and such a note is a note where
 a written note of its key begins within 50 ms. The networks and their
-training are the voice verdict's (train/voice_verdict.py); every fifth
-seed's music is kept for validation. Writes enhanced/HiddenNoteModel.h or
+training are the voice verdict's (train/voice_verdict.py); the verdict is
+the mean of --members such networks from seeds --seed, --seed + 1, ...,
+sharing one standardisation. Every fifth seed's music is kept for
+validation. Writes enhanced/HiddenNoteModel.h or
 enhanced/DoubledNoteModel.h, and tests/enhanced/HiddenNoteGolden.h or
 DoubledNoteGolden.h.
 
-    train/partial_notes.py RENDERS --kind hidden|doubled [--build build] [--hidden 4] [--seed 1] [--epochs 500]
+    train/partial_notes.py RENDERS --kind hidden|doubled [--build build] [--hidden 4] [--seed 1] [--members 5]
+                           [--epochs 500] [--rows CACHE.npy]
 """
 import argparse
 import os
@@ -27,7 +30,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from renders import gather_rows, seed_of  # noqa: E402
+from note_ends import write_golden, write_members  # noqa: E402
+from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
@@ -59,34 +63,41 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--hidden", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--members", type=int, default=5)
     parser.add_argument("--epochs", type=int, default=500)
+    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
     args = parser.parse_args()
     tag, file_name, space, what = KINDS[args.kind]
     program = os.path.join(args.build, "partial_note_features")
-    rows = gather_rows(args.renders, lambda index, wav: rows_of(program, wav, tag))
+    rows = cached_rows(args.rows, lambda: gather_rows(args.renders, lambda index, wav: rows_of(program, wav, tag)))
     seed, label, x = rows[:, 0], rows[:, 1], rows[:, 2:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4
     mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
     z = (x - mean) / spread
-    params = voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed, args.epochs, 0)
+    members = [(mean, spread, voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs, 0))
+               for m in range(args.members)]
+    verdict = lambda inputs, chosen: np.mean(
+        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
-        _, p = voice_verdict.forward(params, z[chosen])
+        p = verdict(x[chosen], members)
         kept = p >= 0.5
         notes = label[chosen] > 0.5
         figures_text.append(f"{part}: {chosen.sum()} {what}, {notes.mean():.2f} notes; kept {kept.mean():.2f}, "
                             f"of them notes {notes[kept].mean() if kept.any() else 0:.2f}; notes kept {kept[notes].mean():.2f}")
         print(figures_text[-1])
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
-    voice_verdict.write_network(os.path.join(HERE, "..", "enhanced", f"{file_name}Model.h"), f"{space}_model", f"""\
+    write_members(os.path.join(HERE, "..", "enhanced", f"{file_name}Model.h"), f"""\
 // The {what[:-1]} verdict's weights, written by train/partial_notes.py
-// --kind {args.kind} (commit {commit}, seed {args.seed}, {args.epochs} epochs, {args.hidden} hidden units)
-// from the renders of {len(np.unique(seed))} pieces with {what}; do not edit.""", figures_text, mean, spread, params)
-    voice_verdict.write_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), f"{space}_golden", f"""\
-// Features of {what} and the probabilities train/partial_notes.py computed
-// for them (in double precision) with the weights it wrote.""",
-                               x[np.linspace(0, len(x) - 1, 8).astype(int)], mean, spread, params, "inputs", "verdicts")
+// --kind {args.kind} (commit {commit}, {args.epochs} epochs, {args.hidden} hidden units)
+// from the renders of {len(np.unique(seed))} pieces with {what}, members from seeds
+// {args.seed}-{args.seed + args.members - 1}; do not edit.""", figures_text, members, namespace=f"{space}_model")
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
+    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
+    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    write_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), golden, verdict(golden, in_floats),
+                 namespace=f"{space}_golden", what=f"Features of {what}", script="train/partial_notes.py")
 
 
 if __name__ == "__main__":
