@@ -15,11 +15,13 @@ of the written one. With --cents C every render is played C cents sharp
 (negative: flat; resampled with sox, so that it is also that much faster,
 and the written notes' times scaled alike): music tuned away from A = 440 Hz.
 With --hall every piece is rendered once, in a hall: a longer and later
-ring than the room's, more noise and a level from -3 to -20 dBFS.
+ring than the room's, more noise and a level from -3 to -20 dBFS. With
+--bare every piece is rendered once with fluidsynth's own reverb and chorus
+off, as the eval corpus is rendered (the dry renders keep fluidsynth's).
 
     bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider-held-out|scores]
                           [--pieces N]
-                          [--work DIR] [--options "..."] [--cents C] [--hall]
+                          [--work DIR] [--options "..."] [--cents C] [--hall | --bare]
 
 The tuning set (seeds from 0) is the one settings may be chosen on, with
 the high and low sets (seeds from 40000 and 50000: melodies in the top and
@@ -406,9 +408,12 @@ def write_midi(path, notes, program):
     midi.save(path)
 
 
-def render(midi_path, wav_path, soundfont, room, rng):
+def render(midi_path, wav_path, soundfont, room, rng, bare=False):
+    """fluidsynth's render (with its own reverb and chorus unless bare),
+    in a room with noise where room is set."""
     dry = wav_path + ".dry.wav"
-    subprocess.run(["fluidsynth", "-ni", "-g", "0.5", "-r", "44100", "-F", dry, soundfont, midi_path],
+    effects = ["-R", "0", "-C", "0"] if bare else []
+    subprocess.run(["fluidsynth", "-ni", *effects, "-g", "0.5", "-r", "44100", "-F", dry, soundfont, midi_path],
                    check=True, capture_output=True)
     if not room:
         os.replace(dry, wav_path)
@@ -496,10 +501,14 @@ def main():
     parser.add_argument("--options", default="", help="options for the program, as one string")
     parser.add_argument("--cents", type=float, default=0.0, help="play every render this many cents sharp")
     parser.add_argument("--hall", action="store_true", help="render every piece in a hall only (in place of dry and a room)")
+    parser.add_argument("--bare", action="store_true",
+                        help="render every piece once with fluidsynth's reverb and chorus off (in place of dry and a room)")
     parser.add_argument("--soundfont", action="append", default=[],
                         help="render through this SoundFont in place of those installed (repeatable): "
                              "one the training never heard")
     args = parser.parse_args()
+    if args.hall and args.bare:
+        parser.error("--hall and --bare are two renderings of their own: give one")
     soundfonts = args.soundfont or SOUNDFONTS
     speed = 2 ** (args.cents / 1200)
     if not soundfonts:
@@ -518,13 +527,13 @@ def main():
         chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
-        for room in (False,) if args.hall else (False, True):
+        for room in (False,) if args.hall or args.bare else (False, True):
             font = os.path.basename(soundfont).rsplit(".", 1)[0]
-            condition = font + (" hall" if args.hall else " room" if room else " dry")
+            condition = font + (" hall" if args.hall else " bare" if args.bare else " room" if room else " dry")
             for name, family, notes, tempo, play in chosen(first_seed, args.pieces):
                 stem = os.path.join(work, f"{condition.replace(' ', '_')}-{name}")
                 write_midi(stem + ".ref.mid", notes, PROGRAMS.get(family, 0))
-                render(play or stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name))
+                render(play or stem + ".ref.mid", stem + ".wav", soundfont, room, random.Random(name), args.bare)
                 if args.hall:
                     hall(stem + ".wav", random.Random(f"{font}_dry-{name}.wav"))
                 if args.cents:
