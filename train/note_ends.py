@@ -110,9 +110,7 @@ def main():
         z = (x[training] - mean) / spread
         members += [(mean, spread, voice_verdict.train(z, label[training], args.hidden, args.seed + m, args.epochs, args.batch))
                     for m in range(count)]
-    verdict = lambda inputs, chosen: np.mean(
-        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
-    p = verdict(x, members)
+    p = mean_verdict(x, members)
     decoded = x[:, 0] > 0.5
     figures_text = []
     for part, chosen in (("training", ~valid & ~in_hall), ("validation", valid & ~in_hall), ("validation in a hall", valid & in_hall)):
@@ -127,7 +125,7 @@ def main():
                             f"{best_share(notes[idx], label[idx]):.3f}")
         print(figures_text[-1], flush=True)
     idx = np.flatnonzero(valid & ~in_hall)
-    alone = [right_share(notes[idx], label[idx], choose(notes[idx], verdict(x[idx], [member]))) for member in members]
+    alone = [right_share(notes[idx], label[idx], choose(notes[idx], mean_verdict(x[idx], [member]))) for member in members]
     figures_text.append("validation, each member alone: right at the likeliest place " + ", ".join(f"{a:.3f}" for a in alone))
     print(figures_text[-1], flush=True)
     commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -138,10 +136,23 @@ def main():
 // {renders} renders of {len(np.unique(seed))} pieces ({len(np.unique(notes[in_hall] // 100000))} of them in a hall); do not edit. Members
 // 1-{args.members} learnt from the renders not in a hall, members {args.members + 1}-{len(members)} from all, each
 // group from seeds {args.seed}-{args.seed + max(args.members, args.hall_members) - 1}.""", figures_text, members)
-    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
-    write_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), golden, verdict(golden, in_floats))
+    write_members_golden(os.path.join(HERE, "..", "tests", "enhanced", "NoteEndGolden.h"), x, members)
+
+
+def mean_verdict(inputs, members):
+    """The members' mean probability for each row of inputs (members: (mean,
+    spread, params) each, as voice_verdict.train gives params)."""
+    return np.mean([voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in members],
+                   axis=0)
+
+
+def write_members_golden(path, x, members, **golden):
+    """write_golden for eight rows spread through x, with the verdict of the
+    members as their header holds them (in single precision)."""
+    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)  # noqa: E731
+    written = [(as_float(mean), as_float(spread), [as_float(w) for w in params]) for mean, spread, params in members]
+    inputs = x[np.linspace(0, len(x) - 1, 8).astype(int)]
+    write_golden(path, inputs, mean_verdict(inputs, written), **golden)
 
 
 def write_members(path, heading, figures, members, namespace="note_end_model"):

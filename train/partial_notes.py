@@ -30,7 +30,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from note_ends import write_golden, write_members  # noqa: E402
+from note_ends import mean_verdict, write_members, write_members_golden  # noqa: E402
 from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
@@ -77,11 +77,9 @@ def main():
     z = (x - mean) / spread
     members = [(mean, spread, voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs, 0))
                for m in range(args.members)]
-    verdict = lambda inputs, chosen: np.mean(
-        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
-        p = verdict(x[chosen], members)
+        p = mean_verdict(x[chosen], members)
         kept = p >= 0.5
         notes = label[chosen] > 0.5
         figures_text.append(f"{part}: {chosen.sum()} {what}, {notes.mean():.2f} notes; kept {kept.mean():.2f}, "
@@ -93,11 +91,7 @@ def main():
 // --kind {args.kind} (commit {commit}, {args.epochs} epochs, {args.hidden} hidden units)
 // from the renders of {len(np.unique(seed))} pieces with {what}, members from seeds
 // {args.seed}-{args.seed + args.members - 1}; do not edit.""", figures_text, members, namespace=f"{space}_model")
-    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
-    write_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), golden, verdict(golden, in_floats),
-                 namespace=f"{space}_golden", what=f"Features of {what}", script="train/partial_notes.py")
+    write_members_golden(os.path.join(HERE, "..", "tests", "enhanced", f"{file_name}Golden.h"), x, members, namespace=f"{space}_golden", what=f"Features of {what}", script="train/partial_notes.py")
 
 
 if __name__ == "__main__":

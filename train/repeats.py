@@ -28,7 +28,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
-from note_ends import write_golden, write_members  # noqa: E402
+from note_ends import mean_verdict, write_members, write_members_golden  # noqa: E402
 from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa: E402
 
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
@@ -79,9 +79,7 @@ def main():
     z = (x[~valid] - mean) / spread
     members = [(mean, spread, voice_verdict.train(z, label[~valid], args.hidden, args.seed + m, args.epochs, args.batch))
                for m in range(args.members)]
-    verdict = lambda inputs, chosen: np.mean(
-        [voice_verdict.forward(params, (inputs - mean) / spread)[1] for mean, spread, params in chosen], axis=0)
-    p = verdict(x, members)
+    p = mean_verdict(x, members)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         found = ", ".join("at %.1f %d found, %.2f of the repeats, %.2f right" % ((t,) + found_share(label[chosen], p[chosen], t))
@@ -95,11 +93,7 @@ def main():
 // {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units) from
 // {len(np.unique(render))} renders of {len(np.unique(seed))} pieces ({in_hall} of them in a hall), members from
 // seeds {args.seed}-{args.seed + args.members - 1}; do not edit.""", figures_text, members, namespace="repeat_model")
-    as_float = lambda a: np.asarray(a, dtype=np.float32).astype(np.float64)
-    in_floats = [tuple(as_float(v) for v in (mean, spread)) + ([as_float(w) for w in params],) for mean, spread, params in members]
-    golden = x[np.linspace(0, len(x) - 1, 8).astype(int)]
-    write_golden(os.path.join(HERE, "..", "tests", "enhanced", "RepeatGolden.h"), golden, verdict(golden, in_floats),
-                 namespace="repeat_golden", what="Places inside notes where a repeat may begin", script="train/repeats.py")
+    write_members_golden(os.path.join(HERE, "..", "tests", "enhanced", "RepeatGolden.h"), x, members, namespace="repeat_golden", what="Places inside notes where a repeat may begin", script="train/repeats.py")
 
 
 if __name__ == "__main__":
