@@ -19,7 +19,7 @@ ring than the room's, more noise and a level from -3 to -20 dBFS. With
 --bare every piece is rendered once with fluidsynth's own reverb and chorus
 off, as the eval corpus is rendered (the dry renders keep fluidsynth's).
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider-held-out|scores]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider|wider-held-out|scores]
                           [--pieces N]
                           [--work DIR] [--options "..."] [--cents C] [--hall | --bare]
 
@@ -29,11 +29,12 @@ bottom two octaves, which the other sets hardly reach) and the written set
 (seeds from 60000: part writing whose voices move on their own, doubling
 each other at the octave in every register, and songs of dotted rhythms,
 short notes and rests, as people write music rather than as the other sets make
-it); the held-out set (seeds from 10000) and the written held-out set
-(seeds from 70000) are only measured, and so are the wider held-out set
-(seeds from 90000: counterpoint, voices each in its own rhythm, on organ,
-strings, piano, brass and reeds, and part writing, chorales and melodies
-on brass and reeds, which the other sets never play) and the scores set: the
+it) and the wider set (seeds from 80000: counterpoint, voices each in
+its own rhythm, on organ, strings, piano, brass and reeds, and part
+writing, chorales and melodies on brass and reeds, which the other sets
+never play); the held-out set (seeds from 10000) and the written held-out
+set (seeds from 70000) are only measured, and so are the wider held-out
+set (seeds from 90000: the wider set's kinds) and the scores set: the
 example scores MuseScore ships (Debian's musescore3: a string fugue,
 strings, brass, piano), as written and with all their voices on piano and
 on organ (--pieces does not apply). No audio is kept unless
@@ -490,12 +491,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
     parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out", "scores",
-                                          "wider-held-out"],
+                                          "wider", "wider-held-out"],
                         default="held-out",
                         help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on; "
                              "written: part writing and songs to choose on, written-held-out: the same to report; "
                              "scores: the example scores MuseScore ships, to report; "
-                             "wider-held-out: counterpoint, and brass and reeds, to report")
+                             "wider: counterpoint, and brass and reeds, to choose on; wider-held-out: the same to report")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -516,14 +517,14 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
     first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000, "written": 60000,
-                  "written-held-out": 70000, "scores": 0, "wider-held-out": 90000}[args.set]
+                  "written-held-out": 70000, "scores": 0, "wider": 80000, "wider-held-out": 90000}[args.set]
     if args.set == "scores":
         made = score_pieces(work)
         chosen = lambda first_seed, count: made  # noqa: E731
     else:
         generated = (register_pieces(args.set) if args.set in REGISTERS else
                      written_pieces if args.set.startswith("written") else
-                     wider_pieces if args.set == "wider-held-out" else pieces)
+                     wider_pieces if args.set.startswith("wider") else pieces)
         chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
