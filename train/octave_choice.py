@@ -9,9 +9,11 @@ of tanh units, three outputs for below, found, above, a softmax over the
 sides the grid has), trained with numpy by Adam (full-batch or in minibatches) on the
 cross-entropy against the sides that sound (shared equally where several
 do). Every fifth piece's music is kept for validation. Writes
-enhanced/OctaveChoiceModel.h and tests/enhanced/OctaveChoiceGolden.h.
+enhanced/OctaveChoiceModel.h and tests/enhanced/OctaveChoiceGolden.h. The
+rows of several files (train/voice_data.py's, of other seeds or
+--figures) are read as one, each file's pieces numbered apart.
 
-    train/octave_choice.py ROWS.npz [--hidden 16] [--seed 1] [--epochs 2000] [--batch 0]
+    train/octave_choice.py ROWS.npz [ROWS.npz ...] [--hidden 16] [--seed 1] [--epochs 2000] [--batch 0]
 """
 import argparse
 import os
@@ -60,13 +62,18 @@ def train(z, target, valid, hidden, seed, epochs, batch):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("rows")
+    parser.add_argument("rows", nargs="+")
     parser.add_argument("--hidden", type=int, default=16)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=2000)
     parser.add_argument("--batch", type=int, default=0, help="rows a step (0: all)")
     args = parser.parse_args()
-    rows = np.load(args.rows)["octave_rows"].astype(np.float64)
+    parts = [np.load(path)["octave_rows"].astype(np.float64) for path in args.rows]
+    # Each file numbers its pieces from 0: the next file's are 1000 on, and
+    # every fifth piece of each file is still kept for validation.
+    for index, part in enumerate(parts):
+        part[:, 0] += 1000 * index
+    rows = np.concatenate(parts)
     piece, label, x = rows[:, 0], rows[:, 2:5], rows[:, 5:]
     valid = valid_sides(x)
     target = label / label.sum(1, keepdims=True)

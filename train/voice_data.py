@@ -8,7 +8,11 @@ and labels every verdict: 1 where a written note of that key sounds then;
 and every octave choice: which of the octave below, the pitch found and the
 octave above sound then (choices where none does are left out).
 
-    train/voice_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S]
+    train/voice_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--figures low|wider]
+
+With --figures, the pieces are those of one of bench/note_figures.py's
+further sets (melodies in the bottom two octaves; counterpoint, brass and
+reeds) from --seed on, which must lie apart from the figures' own seeds.
 """
 import argparse
 import os
@@ -50,16 +54,18 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--pieces", type=int, default=20, help="pieces per SoundFont and condition")
     parser.add_argument("--seed", type=int, default=20000)
+    parser.add_argument("--figures", choices=["low", "wider"], help="the pieces of this set of the figures")
     args = parser.parse_args()
+    generated = {None: figures.pieces, "low": figures.register_pieces("low"), "wider": figures.wider_pieces}[args.figures]
     program = os.path.join(args.build, "voice_features")
     rows, octave_rows = [], []
     piece = 0
     with tempfile.TemporaryDirectory() as work:
         for soundfont in figures.SOUNDFONTS:
             for room in (False, True):
-                for name, family, notes, _ in figures.pieces(args.seed, args.pieces):
+                for name, family, notes, _ in generated(args.seed, args.pieces):
                     stem = os.path.join(work, "piece")
-                    figures.write_midi(stem + ".mid", notes, figures.INSTRUMENTS[family])
+                    figures.write_midi(stem + ".mid", notes, figures.PROGRAMS[family])
                     figures.render(stem + ".mid", stem + ".wav", soundfont, room, random.Random(name + soundfont))
                     ref = figures.midi_notes(stem + ".mid")
                     voices, octaves = rows_of(program, stem + ".wav", [(s, e, k) for s, e, k in ref], piece)
