@@ -19,7 +19,7 @@ ring than the room's, more noise and a level from -3 to -20 dBFS. With
 --bare every piece is rendered once with fluidsynth's own reverb and chorus
 off, as the eval corpus is rendered (the dry renders keep fluidsynth's).
 
-    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider|wider-held-out|scores]
+    bench/note_figures.py WAV2MIDI [--set tuning|held-out|high|low|written|written-held-out|wider|wider-held-out|bass|scores]
                           [--pieces N]
                           [--work DIR] [--options "..."] [--cents C] [--hall | --bare]
 
@@ -32,9 +32,12 @@ short notes and rests, as people write music rather than as the other sets make
 it) and the wider set (seeds from 80000: counterpoint, voices each in
 its own rhythm, on organ, strings, piano, brass and reeds, and part
 writing, chorales and melodies on brass and reeds, which the other sets
-never play); the held-out set (seeds from 10000) and the written held-out
-set (seeds from 70000) are only measured, and so are the wider held-out
-set (seeds from 90000: the wider set's kinds) and the scores set: the
+never play) and the bass set (seeds from 85000: open fifths and octaves
+between A1 and B2, alone or under a triad two or three octaves up, on
+piano, strings, organ and cello); the held-out set (seeds from 10000)
+and the written held-out set (seeds from 70000) are only measured, and so
+are the wider held-out set (seeds from 90000: the wider set's kinds) and
+the scores set: the
 example scores MuseScore ships (Debian's musescore3: a string fugue,
 strings, brass, piano), as written and with all their voices on piano and
 on organ (--pieces does not apply). No audio is kept unless
@@ -55,8 +58,8 @@ import numpy as np
 
 INSTRUMENTS = {"piano": 0, "organ": 19, "strings": 48, "flute": 73}
 # The General MIDI program of every family a set plays: those above, and a
-# brass section and a clarinet.
-PROGRAMS = dict(INSTRUMENTS, brass=61, reed=71)
+# brass section, a clarinet and a cello.
+PROGRAMS = dict(INSTRUMENTS, brass=61, reed=71, cello=42)
 SOUNDFONTS = sorted({os.path.realpath(f) for f in glob.glob("/usr/share/sounds/sf2/*.sf2") +
                      glob.glob("/usr/share/sounds/sf3/*.sf3")})
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -284,6 +287,27 @@ WIDER_KINDS = {"counterpoint": (counterpoint, ["organ", "strings", "piano", "bra
                "chorale": (chorale, ["brass", "reed"])}
 
 
+def bass_chords(rng):
+    """Open fifths and octaves in the bass (A1 to B2), each alone or under a triad two or three octaves up."""
+    beat = 60.0 / rng.uniform(60, 100)
+    notes, t = [], 0.5
+    for _ in range(8):
+        root = rng.randrange(33, 48)
+        length = beat * rng.choice([2, 3, 4])
+        notes.append((root, t, length * 0.95, rng.randrange(80, 100)))
+        notes.append((root + rng.choice([7, 7, 12]), t, length * 0.95, rng.randrange(75, 95)))
+        if rng.random() < 0.6:
+            top = root + rng.choice([24, 36])
+            for interval in rng.choice([(0, 4, 7), (0, 3, 7), (4, 7, 12)]):
+                notes.append((top + interval, t, length * 0.95, rng.randrange(60, 80)))
+        t += length
+    return notes, 60.0 / beat
+
+
+# The families of the bass set.
+BASS_FAMILIES = ["piano", "strings", "organ", "cello"]
+
+
 def seeded_pieces(first_seed, count, combos):
     """(name, family, notes, beats per minute) for count pieces from first_seed on, the combos (kind, family,
     make: a piece from a random generator) in turn, each piece made from its own seed."""
@@ -306,6 +330,11 @@ def wider_pieces(first_seed, count):
     """(name, family, notes, beats per minute) for count pieces from first_seed on, the wider kinds in turn."""
     return seeded_pieces(first_seed, count, [(kind, family, make) for kind, (make, families) in WIDER_KINDS.items()
                                              for family in families])
+
+
+def bass_pieces(first_seed, count):
+    """(name, family, notes, beats per minute) for count pieces from first_seed on, bass chords on each family in turn."""
+    return seeded_pieces(first_seed, count, [("bass", family, bass_chords) for family in BASS_FAMILIES])
 
 
 def pieces(first_seed, count):
@@ -491,12 +520,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
     parser.add_argument("--set", choices=["tuning", "held-out", "high", "low", "written", "written-held-out", "scores",
-                                          "wider", "wider-held-out"],
+                                          "wider", "wider-held-out", "bass"],
                         default="held-out",
                         help="high, low: melodies in the top or bottom two octaves, more sets to choose settings on; "
                              "written: part writing and songs to choose on, written-held-out: the same to report; "
                              "scores: the example scores MuseScore ships, to report; "
-                             "wider: counterpoint, and brass and reeds, to choose on; wider-held-out: the same to report")
+                             "wider: counterpoint, and brass and reeds, to choose on; wider-held-out: the same to report; "
+                             "bass: open fifths and octaves in the bass, to choose on")
     parser.add_argument("--pieces", type=int, default=10, help="pieces per SoundFont and condition")
     parser.add_argument("--work", help="keep the recordings and transcriptions here")
     parser.add_argument("--options", default="", help="options for the program, as one string")
@@ -517,14 +547,15 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="note_figures-")
     os.makedirs(work, exist_ok=True)
     first_seed = {"tuning": 0, "held-out": 10000, "high": 40000, "low": 50000, "written": 60000,
-                  "written-held-out": 70000, "scores": 0, "wider": 80000, "wider-held-out": 90000}[args.set]
+                  "written-held-out": 70000, "scores": 0, "wider": 80000, "wider-held-out": 90000, "bass": 85000}[args.set]
     if args.set == "scores":
         made = score_pieces(work)
         chosen = lambda first_seed, count: made  # noqa: E731
     else:
         generated = (register_pieces(args.set) if args.set in REGISTERS else
                      written_pieces if args.set.startswith("written") else
-                     wider_pieces if args.set.startswith("wider") else pieces)
+                     wider_pieces if args.set.startswith("wider") else
+                     bass_pieces if args.set == "bass" else pieces)
         chosen = lambda first_seed, count: [piece + (None,) for piece in generated(first_seed, count)]  # noqa: E731
     rows = []
     for soundfont in soundfonts:
