@@ -118,6 +118,7 @@ public:
     NoteProbabilities() = default;
     NoteProbabilities(std::size_t keys, std::uint32_t steps) : packed_(keys, steps) {}
     std::uint32_t steps() const { return packed_.steps(); }
+    std::size_t keys() const { return packed_.keys(); }
     void set(std::uint32_t step, std::size_t key, float sounding, float offset) {
         packed_.at(step, key) = static_cast<std::uint8_t>(code(sounding) << 4 | code(offset));
     }
