@@ -15,7 +15,7 @@
 // model then finds the note's onset on the octave above only, though it
 // hears the key itself sound too. An organ's bass line under counterpoint
 // (bench/note_figures.py --set wider, seeds from 80000: keys 36 to 47 were
-// found at 0.07 of their notes, most of the rest an octave up) and a
+// found at 0.15 of their notes, 0.40 an octave up) and a
 // piano's or a cello's open fifths in the bass lost most of their notes so.
 // A low note whose octave below the note model hears sound nearly as surely
 // while no note of that key sounds is taken for that key.
