@@ -20,6 +20,12 @@ bool atHumFrequency(int key, const HumSettings& settings) {
 
 } // namespace
 
+bool pitchIsSteady(const KeyMatrix<ShortFloat>& strengths, std::size_t key, double share) {
+    std::uint32_t found = 0;
+    for (std::uint32_t step = 0; step < strengths.steps(); ++step) found += fromShortFloat(strengths.at(step, key)) > 0.0f;
+    return found >= share * strengths.steps();
+}
+
 void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,
                const HumSettings& settings) {
     const std::uint32_t steps = strengths.steps();
@@ -27,10 +33,7 @@ void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& str
     const double edgeSteps = settings.edgeSeconds / stepSeconds;
     const auto isSteady = [&](int key) {
         const auto k = static_cast<std::size_t>(key - lowestKey);
-        if (key < lowestKey || k >= strengths.keys()) return false;
-        std::uint32_t found = 0;
-        for (std::uint32_t step = 0; step < steps; ++step) found += fromShortFloat(strengths.at(step, k)) > 0.0f;
-        return found >= settings.steadyShare * steps;
+        return key >= lowestKey && k < strengths.keys() && pitchIsSteady(strengths, k, settings.steadyShare);
     };
     const auto toSteps = [&](double seconds) { return static_cast<std::uint32_t>(std::lround(seconds / stepSeconds)); };
     const std::uint32_t riseSteps = std::max(1u, toSteps(settings.riseSeconds));

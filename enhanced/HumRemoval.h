@@ -48,6 +48,10 @@ struct HumSettings {
     double riseRatio = 1.5;
 };
 
+// Whether the estimator found key's pitch (strengths: keys from the first)
+// in at least share of the steps: a steady tone such as hum.
+bool pitchIsSteady(const KeyMatrix<ShortFloat>& strengths, std::size_t key, double share);
+
 // Drops the notes that are mains hum: at a hum frequency, and lasting from
 // the first step to the last, or, where the key's pitch is steady, beginning
 // with the recording or without an onset of its own (a note at the hum's

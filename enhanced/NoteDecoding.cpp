@@ -162,8 +162,6 @@ std::vector<TrackedNote> decodeNotes(const ActivationFeatures& features, const K
     });
     if (kept != nullptr) kept->orderOnsetPeaks();
     // The same order however the keys were shared out.
-    std::sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
-        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
-    });
+    sortByKeyAndStep(notes);
     return notes;
 }

@@ -124,6 +124,16 @@ public:
     }
     float sounding(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) >> 4); }
     float offset(std::uint32_t step, std::size_t key) const { return value(packed_.at(step, key) & 15); }
+    // The mean sounding probability of key from step first to before last
+    // (within the steps there are; 0 where none is).
+    double meanSounding(std::size_t key, std::int64_t first, std::int64_t last) const {
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min<std::int64_t>(last, steps());
+        if (first >= last) return 0.0;
+        double sum = 0.0;
+        for (std::int64_t step = first; step < last; ++step) sum += sounding(static_cast<std::uint32_t>(step), key);
+        return sum / static_cast<double>(last - first);
+    }
     // Adds peaks of the onset probability, in any order.
     void addOnsetPeaks(const std::vector<OnsetPeak>& peaks) { onsetPeaks_.insert(onsetPeaks_.end(), peaks.begin(), peaks.end()); }
     // Puts the peaks in order of key and step, once all are added.

@@ -102,11 +102,6 @@ double meanStrength(const KeyMatrix<ShortFloat>& strengths, std::size_t key, std
     return meanOver(strengths.steps(), first, last, [&](std::uint32_t step) { return fromShortFloat(strengths.at(step, key)); });
 }
 
-double meanSounding(const NoteProbabilities& probabilities, std::size_t key, std::int64_t first, std::int64_t last) {
-    return meanOver(probabilities.steps(), first, last,
-                    [&](std::uint32_t step) { return probabilities.sounding(step, key); });
-}
-
 double largestOffset(const NoteProbabilities& probabilities, std::size_t key, std::int64_t first, std::int64_t last) {
     double largest = 0.0;
     for (std::int64_t step = std::max<std::int64_t>(first, 0); step < std::min<std::int64_t>(last, probabilities.steps()); ++step)
@@ -168,14 +163,14 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, EndKind k
     f[14] = decibelsUnder(note.peak, layout.loudest);
     std::copy(timbre, timbre + timbreFeatures, f + 15);
     const std::int64_t at = step;
-    f[21] = static_cast<float>(meanSounding(probabilities, context.key, at - 3, at));
-    f[22] = static_cast<float>(meanSounding(probabilities, context.key, at, at + 3));
+    f[21] = static_cast<float>(probabilities.meanSounding(context.key, at - 3, at));
+    f[22] = static_cast<float>(probabilities.meanSounding(context.key, at, at + 3));
     f[23] = static_cast<float>(largestOffset(probabilities, context.key, at - 2, at + 3));
     // How much the key sounds between here and the decoded end, either way.
     const std::int64_t decodedEnd = endStep(note);
     const std::int64_t first = std::min(at, decodedEnd);
     const std::int64_t last = std::max(at, decodedEnd);
-    f[24] = static_cast<float>(meanSounding(probabilities, context.key, first, last));
+    f[24] = static_cast<float>(probabilities.meanSounding(context.key, first, last));
     f[25] = decibelsUnder(meanStrength(strengths, context.key, first, last), note.peak);
     f[26] = kind == EndKind::release ? 1.0f : 0.0f;
     return place;
@@ -279,7 +274,7 @@ std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t e
     const auto least = std::max(1L, std::lround(settings.restartSeconds / stepSeconds));
     if (static_cast<std::int64_t>(end) + least > decodedEnd) return std::nullopt;
     const auto key = static_cast<std::size_t>(note.key - lowestKey);
-    if (meanSounding(probabilities, key, end, decodedEnd) < settings.restartSounding) return std::nullopt;
+    if (probabilities.meanSounding(key, end, decodedEnd) < settings.restartSounding) return std::nullopt;
     return notePart(note, end, decodedEnd, strengths, probabilities, lowestKey);
 }
 
@@ -293,7 +288,7 @@ TrackedNote notePart(const TrackedNote& note, std::uint32_t first, std::uint32_t
     }
     part.firstStep = first;
     part.lastStep = end - 1;
-    part.soundingMean = static_cast<float>(meanSounding(probabilities, key, first, end));
+    part.soundingMean = static_cast<float>(probabilities.meanSounding(key, first, end));
     part.soundingPeak = 0.0f;
     part.peak = 0.0f;
     part.foundSteps = 0;

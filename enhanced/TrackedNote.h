@@ -32,6 +32,14 @@ inline std::vector<std::size_t> indicesByOnset(const std::vector<TrackedNote>& n
     return order;
 }
 
+// Sorts notes by key, and each key's by their first step (the order the
+// decoder leaves them in).
+inline void sortByKeyAndStep(std::vector<TrackedNote>& notes) {
+    std::stable_sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
+        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
+    });
+}
+
 // Keeps the notes marked in keep (one mark a note), in their order.
 inline void keepMarked(std::vector<TrackedNote>& notes, const std::vector<bool>& keep) {
     std::vector<TrackedNote> kept;

@@ -49,12 +49,6 @@ bool isSteady(const std::vector<Stretch>& stretches, const NoteProbabilities& pr
     return sounding >= settings.steadyShare * steps;
 }
 
-double meanSounding(const NoteProbabilities& probabilities, std::size_t key, const Stretch& stretch) {
-    double sum = 0.0;
-    for (std::uint32_t step = stretch.first; step <= stretch.last; ++step) sum += probabilities.sounding(step, key);
-    return sum / (stretch.last + 1 - stretch.first);
-}
-
 // The onset (sorted onsetSteps) nearest step from earliest steps before it
 // to latest after.
 std::optional<double> borrowedOnset(const std::vector<double>& onsetSteps, std::uint32_t step, double earliest,
@@ -114,7 +108,7 @@ void addUnstruckNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloa
         if (isSteady(stretches, probabilities, key, steps, settings)) continue;
         for (const Stretch& stretch : stretches) {
             if (stretch.last + 1 - stretch.first < shortest ||
-                meanSounding(probabilities, key, stretch) < settings.leastMeanSounding)
+                probabilities.meanSounding(key, stretch.first, stretch.last + std::int64_t{1}) < settings.leastMeanSounding)
                 continue;
             const std::optional<double> onset = borrowedOnset(onsetSteps, stretch.first, earliest, latest);
             if (!onset) continue;
@@ -139,7 +133,5 @@ void addUnstruckNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloa
         }
     }
     notes.insert(notes.end(), added.begin(), added.end());
-    std::stable_sort(notes.begin(), notes.end(), [](const TrackedNote& a, const TrackedNote& b) {
-        return a.key != b.key ? a.key < b.key : a.firstStep < b.firstStep;
-    });
+    sortByKeyAndStep(notes);
 }
