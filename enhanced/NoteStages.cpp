@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "enhanced/AttackPartials.h"
-#include "enhanced/BassOctaves.h"
+#include "enhanced/OctaveNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/MelodyEnds.h"
 #include "enhanced/NoteEnds.h"
@@ -26,8 +26,8 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     if (last == NoteStage::humRemoved) return staged;
     judgePartialNotes(notes, tracks.strengths, lowestKey, timbre, stepSeconds);
     if (last == NoteStage::partialsJudged) return staged;
-    lowerBassOctaves(notes, tracks.strengths, staged.probabilities, lowestKey);
-    if (last == NoteStage::bassOctavesLowered) return staged;
+    moveOctaveNotes(notes, tracks, staged.probabilities, lowestKey, timbre, stepSeconds);
+    if (last == NoteStage::octavesMoved) return staged;
     dropOneVoiceGhosts(notes, stepSeconds);
     if (last == NoteStage::oneVoiceGhostsDropped) return staged;
     dropAttackPartials(notes, stepSeconds);

@@ -11,14 +11,14 @@
 // The note half of the analysis, in the order it runs: the note model's
 // decisions (NoteDecoding), the notes it hears sound but not begin
 // (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
-// notes on other notes' partials (PartialNotes), bass notes read an
-// octave up moved down (BassOctaves), the octave ghosts of a
+// notes on other notes' partials (PartialNotes), notes found an
+// octave off moved (OctaveNotes), the octave ghosts of a
 // melody (OneVoiceGhosts) and the partials of a longer note's attack
 // (AttackPartials), the repeats run together with a note (RepeatedKeys),
 // then the ends (NoteEnds, and MelodyEnds for a melody alone). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
-enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, bassOctavesLowered, oneVoiceGhostsDropped,
+enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, octavesMoved, oneVoiceGhostsDropped,
                        attackPartialsDropped, repeatsParted, endsChosen };
 
 struct StagedNotes {

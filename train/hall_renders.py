@@ -25,14 +25,26 @@ sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
 
-def in_hall(wav, target):
+def copied(wav, target, condition):
+    """A copy of a dry render and its written notes in target, the render's
+    condition in its name made condition's."""
     name = os.path.basename(wav)
-    out = os.path.join(target, name.replace("-dry-", "-hall-").replace("_dry-", "_hall-"))
+    out = os.path.join(target, name.replace("-dry-", f"-{condition}-").replace("_dry-", f"_{condition}-"))
     for notes in (".mid", ".ref.mid"):
         if os.path.exists(wav[:-4] + notes):
             shutil.copy(wav[:-4] + notes, out[:-4] + notes)
     shutil.copy(wav, out)
-    figures.hall(out, random.Random(name))
+    return out
+
+
+def in_hall(wav, target):
+    figures.hall(copied(wav, target, "hall"), random.Random(os.path.basename(wav)))
+
+
+def dry_renders(source):
+    """The dry renders of source that have their written notes beside them."""
+    return [w for w in sorted(glob.glob(os.path.join(source, "*dry-*.wav")))
+            if not w.endswith(".dry.wav") and (os.path.exists(w[:-4] + ".mid") or os.path.exists(w[:-4] + ".ref.mid"))]
 
 
 def main():
@@ -41,10 +53,8 @@ def main():
     parser.add_argument("target")
     args = parser.parse_args()
     os.makedirs(args.target, exist_ok=True)
-    dry = [w for w in sorted(glob.glob(os.path.join(args.source, "*dry-*.wav")))
-           if not w.endswith(".dry.wav") and (os.path.exists(w[:-4] + ".mid") or os.path.exists(w[:-4] + ".ref.mid"))]
     with ThreadPoolExecutor(os.cpu_count()) as pool:
-        list(pool.map(lambda wav: in_hall(wav, args.target), dry))
+        list(pool.map(lambda wav: in_hall(wav, args.target), dry_renders(args.source)))
 
 
 if __name__ == "__main__":

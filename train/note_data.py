@@ -16,10 +16,11 @@ falling to 0 at ONSET_REACH_SECONDS either side). Rows where neither is so are k
 random with negativeShare, weighted by its inverse.
 
     train/note_data.py BUILD_DIR OUT.npz [--pieces N] [--seed S] [--soundfonts A,B] [--keep DIR]
-                       [--figures written|high|low]
+                       [--figures written|wider|bass|high|low]
 
 With --figures, the pieces are those of one of bench/note_figures.py's
-sets in place of the kinds above: its part writing and songs, or its
+sets in place of the kinds above: its part writing and songs, its
+counterpoint, brass and reeds, its fifths and octaves in the bass, or its
 melodies in the top or bottom two octaves (from a seed of their own, apart
 from the figures' own seeds).
 
@@ -51,6 +52,10 @@ FAMILY_PROGRAMS["guitar"] = [25, 26]
 # trombone, horn, tuba; saxophones and bassoon), which the kinds above never play.
 INSTRUMENTS.update(brass=figures.PROGRAMS["brass"], reed=figures.PROGRAMS["reed"])
 FAMILY_PROGRAMS.update(brass=[56, 57, 60, 58], reed=[64, 65, 66, 70])
+# With --figures bass: the cello, and on odd seeds the double bass and the
+# acoustic and fingered bass guitars.
+INSTRUMENTS.update(cello=figures.PROGRAMS["cello"])
+FAMILY_PROGRAMS.update(cello=[43, 32, 33])
 
 
 def wide_range(rng):
@@ -153,8 +158,10 @@ def without_tempo(pieces):
 
 
 def figures_pieces(kind):
-    """(name, family, notes) of the figures' part writing and songs ("written") or a register's melodies."""
-    chosen = figures.written_pieces if kind == "written" else figures.register_pieces(kind)
+    """(name, family, notes) of the figures' part writing and songs ("written"), their counterpoint, brass and reeds
+    ("wider"), its bass fifths and octaves ("bass") or a register's melodies."""
+    chosen = ({"written": figures.written_pieces, "wider": figures.wider_pieces, "bass": figures.bass_pieces}.get(kind)
+              or figures.register_pieces(kind))
     return lambda first_seed, count: without_tempo(chosen(first_seed, count))
 
 
@@ -242,7 +249,7 @@ def main():
     parser.add_argument("--soundfonts", help="only these (names without extension), to share the work out")
     parser.add_argument("--keep", help="a folder to keep the renders in, and to take them from")
     parser.add_argument("--additive", type=int, default=0, help="add each piece this many times as tones made of harmonic partials")
-    parser.add_argument("--figures", choices=["written", "high", "low"],
+    parser.add_argument("--figures", choices=["written", "wider", "bass", "high", "low"],
                         help="the pieces of this set of bench/note_figures.py in place of these kinds")
     parser.add_argument("--wider", action="store_true",
                         help="also part writing and counterpoint, and melodies, chorales and both on brass and reeds")

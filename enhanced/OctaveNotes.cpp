@@ -1,0 +1,216 @@
+#include "enhanced/OctaveNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <queue>
+
+#include "enhanced/HumRemoval.h"
+#include "enhanced/OnsetDetection.h"
+#include "enhanced/NoteActivation.h"
+#include "enhanced/OctaveNoteModel.h"
+#include "enhanced/SmallNetwork.h"
+
+namespace {
+
+constexpr int octave = 12;
+constexpr std::uint32_t mostCompany = 8;
+
+// The notes of each key (indices into the notes).
+std::vector<std::vector<std::size_t>> notesOfKeys(const std::vector<TrackedNote>& notes, int lowestKey, std::size_t keys) {
+    std::vector<std::vector<std::size_t>> ofKey(keys);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const int key = notes[i].key - lowestKey;
+        if (key >= 0 && static_cast<std::size_t>(key) < keys) ofKey[static_cast<std::size_t>(key)].push_back(i);
+    }
+    return ofKey;
+}
+
+bool overlaps(const TrackedNote& a, const TrackedNote& b) { return a.firstStep <= b.lastStep && b.firstStep <= a.lastStep; }
+
+bool anyOverlaps(const std::vector<TrackedNote>& notes, const std::vector<std::size_t>& ofKey, const TrackedNote& note) {
+    return std::any_of(ofKey.begin(), ofKey.end(), [&](std::size_t other) { return overlaps(notes[other], note); });
+}
+
+// How many other notes sound in each note's first step.
+std::vector<std::uint32_t> companyAtStart(const std::vector<TrackedNote>& notes) {
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return notes[a].firstStep < notes[b].firstStep; });
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> lastSteps;
+    std::vector<std::uint32_t> company(notes.size(), 0);
+    for (std::size_t group = 0; group < order.size();) {
+        const std::uint32_t first = notes[order[group]].firstStep;
+        std::size_t end = group;
+        for (; end < order.size() && notes[order[end]].firstStep == first; ++end) lastSteps.push(notes[order[end]].lastStep);
+        while (!lastSteps.empty() && lastSteps.top() < first) lastSteps.pop();
+        for (std::size_t i = group; i < end; ++i) company[order[i]] = static_cast<std::uint32_t>(lastSteps.size() - 1);
+        group = end;
+    }
+    return company;
+}
+
+// What the note model and the estimator make of one key over steps [first, last).
+struct KeyEvidence {
+    double sounding = 0.0;
+    double heardShare = 0.0;
+    double strength = 0.0;
+    double presence = 0.0;
+};
+
+KeyEvidence evidenceOf(const KeyTracks& tracks, const NoteProbabilities& probabilities, std::size_t key,
+                       std::uint32_t first, std::uint32_t last) {
+    KeyEvidence evidence;
+    if (first >= last) return evidence;
+    std::uint32_t heard = 0;
+    for (std::uint32_t step = first; step < last; ++step) {
+        const float strength = fromShortFloat(tracks.strengths.at(step, key));
+        heard += strength > 0.0f;
+        evidence.strength += strength;
+        evidence.presence += fromShortFloat(tracks.presences.at(step, key));
+    }
+    const double steps = static_cast<double>(last - first);
+    evidence.sounding = probabilities.meanSounding(key, first, last);
+    evidence.heardShare = heard / steps;
+    evidence.strength /= steps;
+    evidence.presence /= steps;
+    return evidence;
+}
+
+// The key's largest rise within reach steps of step.
+float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::uint32_t step, unsigned reach) {
+    float largest = 0.0f;
+    const std::uint32_t first = step > reach ? step - reach : 0;
+    for (std::uint32_t s = first; s <= step + reach && s < rises.steps(); ++s)
+        largest = std::max(largest, riseOfByte(rises.at(s, key)));
+    return largest;
+}
+
+// log10 of a against b, within ±4; scale is too small to tell from nothing.
+float logRatio(double a, double b, double scale) {
+    return static_cast<float>(std::clamp(std::log10((a + scale) / (b + scale)), -4.0, 4.0));
+}
+
+// The largest share of the steps in which one key's pitch was found: near 1
+// where a steady tone (hum) sounds, which also sways what the analysis takes
+// for the recording's timbre.
+double steadiestShare(const KeyMatrix<ShortFloat>& strengths) {
+    if (strengths.steps() == 0) return 0.0;
+    std::vector<std::uint32_t> found(strengths.keys(), 0);
+    for (std::uint32_t step = 0; step < strengths.steps(); ++step)
+        for (std::size_t key = 0; key < strengths.keys(); ++key) found[key] += fromShortFloat(strengths.at(step, key)) > 0.0f;
+    return *std::max_element(found.begin(), found.end()) / static_cast<double>(strengths.steps());
+}
+
+void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std::size_t target, std::uint32_t company,
+              const KeyTracks& tracks, const NoteProbabilities& probabilities, const float* timbre, double steadiest,
+              double stepSeconds, const OctaveNoteSettings& settings) {
+    const std::uint32_t steps = std::min(tracks.strengths.steps(), probabilities.steps());
+    const std::uint32_t end = std::min(note.lastStep + 1, steps);
+    const auto spanSteps = static_cast<std::uint32_t>(std::max(1.0, std::round(settings.spanSeconds / stepSeconds)));
+    const std::uint32_t spanEnd = std::min(end, note.firstStep + spanSteps);
+    const auto onset = static_cast<std::uint32_t>(std::max(0.0, std::round(note.onsetStep)));
+    const KeyEvidence own = evidenceOf(tracks, probabilities, key, note.firstStep, spanEnd);
+    const KeyEvidence there = evidenceOf(tracks, probabilities, target, note.firstStep, spanEnd);
+    const double scale = 1e-3 * std::max(note.peak, 1e-9f);
+    const int beyond = static_cast<int>(key) - shift;
+    f[0] = static_cast<float>(shift / octave);
+    f[1] = static_cast<float>((note.key - 69) / 12.0);
+    f[2] = static_cast<float>(std::min(4.0, (note.lastStep + 1 - note.firstStep) * stepSeconds));
+    f[3] = static_cast<float>(probabilities.meanSounding(key, note.firstStep, end));
+    f[4] = static_cast<float>(probabilities.meanSounding(target, note.firstStep, end));
+    f[5] = static_cast<float>(own.sounding);
+    f[6] = static_cast<float>(there.sounding);
+    f[7] = probabilities.onsetPeak(onset, key, settings.onsetReachSteps);
+    f[8] = probabilities.onsetPeak(onset, target, settings.onsetReachSteps);
+    f[9] = static_cast<float>(own.heardShare);
+    f[10] = static_cast<float>(there.heardShare);
+    f[11] = logRatio(there.strength, own.strength, scale);
+    f[12] = beyond >= 0 && static_cast<std::size_t>(beyond) < probabilities.keys()
+                ? static_cast<float>(probabilities.meanSounding(static_cast<std::size_t>(beyond), note.firstStep, spanEnd))
+                : 0.0f;
+    f[13] = note.onsetProbability;
+    f[14] = static_cast<float>(std::min(company, mostCompany));
+    f[15] = logRatio(there.presence, own.presence, scale);
+    f[16] = largestRise(tracks.rises, key, onset, settings.onsetReachSteps);
+    f[17] = largestRise(tracks.rises, target, onset, settings.onsetReachSteps);
+    f[18] = static_cast<float>(steadiest);
+    std::copy(timbre, timbre + timbreFeatures, f + 19);
+}
+
+} // namespace
+
+static_assert(octaveNoteFeatureCount == 19 + timbreFeatures);
+
+std::vector<OctaveCandidate> octaveCandidates(const std::vector<TrackedNote>& notes, const KeyTracks& tracks,
+                                              const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
+                                              double stepSeconds, const OctaveNoteSettings& settings) {
+    const KeyMatrix<ShortFloat>& strengths = tracks.strengths;
+    const std::size_t keys = std::min(probabilities.keys(), strengths.keys());
+    const auto ofKey = notesOfKeys(notes, lowestKey, keys);
+    const auto company = companyAtStart(notes);
+    std::vector<std::optional<bool>> steady(keys);
+    const double steadiest = notes.empty() ? 0.0 : steadiestShare(strengths);
+    std::vector<OctaveCandidate> candidates;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const TrackedNote& note = notes[i];
+        const int key = note.key - lowestKey;
+        if (key < 0 || static_cast<std::size_t>(key) >= keys || note.firstStep >= strengths.steps()) continue;
+        for (const int shift : {-octave, octave}) {
+            const int target = key + shift;
+            if (target < 0 || static_cast<std::size_t>(target) >= keys) continue;
+            const auto at = static_cast<std::size_t>(target);
+            if (anyOverlaps(notes, ofKey[at], note)) continue;
+            if (!steady[at]) steady[at] = pitchIsSteady(strengths, at, settings.steadyShare);
+            if (*steady[at]) continue;
+            OctaveCandidate candidate{i, shift, {}};
+            describe(candidate.features, note, shift, static_cast<std::size_t>(key), at, company[i], tracks, probabilities,
+                     timbre, steadiest, stepSeconds, settings);
+            candidates.push_back(candidate);
+        }
+    }
+    return candidates;
+}
+
+double octaveNoteProbability(const float* features) {
+    using namespace octave_note_model;
+    static_assert(inputs == octaveNoteFeatureCount);
+    return meanVerdict(inputMean, inputSpread, hiddenWeights, hiddenBias, outputWeights, outputBias, features);
+}
+
+void moveOctaveNotes(std::vector<TrackedNote>& notes, const KeyTracks& tracks, const NoteProbabilities& probabilities,
+                     int lowestKey, const float* timbre, double stepSeconds, const OctaveNoteSettings& settings,
+                     OctaveVerdict verdict) {
+    struct Move {
+        std::size_t index;
+        int shift;
+        double probability;
+    };
+    std::vector<Move> moves;
+    for (const OctaveCandidate& candidate :
+         octaveCandidates(notes, tracks, probabilities, lowestKey, timbre, stepSeconds, settings)) {
+        const double probability = verdict(candidate.features);
+        if (probability < settings.moveThreshold) continue;
+        if (!moves.empty() && moves.back().index == candidate.index) {
+            if (probability > moves.back().probability) moves.back() = {candidate.index, candidate.shift, probability};
+            continue;
+        }
+        moves.push_back({candidate.index, candidate.shift, probability});
+    }
+    if (moves.empty()) return;
+    std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.probability > b.probability; });
+    const std::size_t keys = std::min(probabilities.keys(), tracks.strengths.keys());
+    auto ofKey = notesOfKeys(notes, lowestKey, keys);
+    for (const Move& move : moves) {
+        TrackedNote& note = notes[move.index];
+        const auto from = static_cast<std::size_t>(note.key - lowestKey);
+        const auto to = static_cast<std::size_t>(static_cast<int>(from) + move.shift);
+        if (anyOverlaps(notes, ofKey[to], note)) continue;
+        std::erase(ofKey[from], move.index);
+        ofKey[to].push_back(move.index);
+        note.key += move.shift;
+    }
+    sortByKeyAndStep(notes);
+}
