@@ -137,12 +137,23 @@ void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std
     f[16] = largestRise(tracks.rises, key, onset, settings.onsetReachSteps);
     f[17] = largestRise(tracks.rises, target, onset, settings.onsetReachSteps);
     f[18] = static_cast<float>(steadiest);
-    std::copy(timbre, timbre + timbreFeatures, f + 19);
+    // The lower key's odd partials against its even ones, in what sounds
+    // before anything is taken out: a lower note that sounds has its 3rd and
+    // 5th partials, an octave's leftover has not.
+    const std::size_t lower = std::min(key, target);
+    const auto presenceAt = [&](std::size_t above) {
+        const std::size_t at = lower + above;
+        return at < tracks.presences.keys() ? evidenceOf(tracks, probabilities, at, note.firstStep, spanEnd).presence : 0.0;
+    };
+    const double presenceScale = 1e-3 * std::max(own.presence, 1e-9);
+    f[19] = logRatio(presenceAt(19), presenceAt(12), presenceScale);
+    f[20] = logRatio(presenceAt(28), presenceAt(24), presenceScale);
+    std::copy(timbre, timbre + timbreFeatures, f + 21);
 }
 
 } // namespace
 
-static_assert(octaveNoteFeatureCount == 19 + timbreFeatures);
+static_assert(octaveNoteFeatureCount == 21 + timbreFeatures);
 
 std::vector<OctaveCandidate> octaveCandidates(const std::vector<TrackedNote>& notes, const KeyTracks& tracks,
                                               const NoteProbabilities& probabilities, int lowestKey, const float* timbre,

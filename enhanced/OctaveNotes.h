@@ -28,13 +28,14 @@
 // note and each of its octaves where no note sounds, whether the note
 // belongs there: from how surely the note model hears each key sound and
 // begin, how often the estimator found each, their strengths, presences
-// and rises, the octave beyond, the note's height, length and company, a
-// steady tone and the recording's timbre. The note moves to the octave the
+// and rises, the lower key's odd partials against its even ones, the
+// octave beyond, the note's height, length and company, a steady tone and
+// the recording's timbre. The note moves to the octave the
 // verdict finds likelier, where that is likely enough. It took the place of
 // a hand rule that moved a note under G3 to its octave below where the note
 // model heard that sound at least 0.3 and half as surely as the note's own
 // key (four tuning sets, summed, / wider set / bass set: 3.4405 / 0.7956 /
-// 0.5633 with the rule, 3.4402 / 0.7964 / 0.5941 with the verdict).
+// 0.5633 with the rule, 3.4430 / 0.7963 / 0.5967 with the verdict).
 struct OctaveNoteSettings {
     // The probability a move needs.
     float moveThreshold = 0.4f;
@@ -65,7 +66,7 @@ struct OctaveNoteSettings {
 // largest share of the recording's steps in which one key's pitch was found
 // (a steady tone, such as hum, sways the timbre features); the recording's
 // timbre features.
-inline constexpr std::size_t octaveNoteFeatureCount = 25;
+inline constexpr std::size_t octaveNoteFeatureCount = 27;
 
 struct OctaveCandidate {
     std::size_t index = 0; // the note's, in the notes

@@ -34,7 +34,7 @@ from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
 
-FEATURES = 25  # octaveNoteFeatureCount (enhanced/OctaveNotes.h)
+FEATURES = 27  # octaveNoteFeatureCount (enhanced/OctaveNotes.h)
 ONSET_TOLERANCE = 0.05  # seconds, as the scoring matches onsets
 NEITHER = 2.0  # the label of a note whose key and octave both begin no written note
 
