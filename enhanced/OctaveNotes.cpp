@@ -104,10 +104,20 @@ double steadiestShare(const KeyMatrix<ShortFloat>& strengths) {
     return *std::max_element(found.begin(), found.end()) / static_cast<double>(strengths.steps());
 }
 
+// The keys and steps every one of the tracks and the probabilities holds.
+std::size_t commonKeys(const KeyTracks& tracks, const NoteProbabilities& probabilities) {
+    return std::min({tracks.strengths.keys(), tracks.presences.keys(), tracks.rises.keys(), probabilities.keys()});
+}
+
+std::uint32_t commonSteps(const KeyTracks& tracks, const NoteProbabilities& probabilities) {
+    return std::min({tracks.strengths.steps(), tracks.presences.steps(), tracks.rises.steps(), probabilities.steps()});
+}
+
 void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std::size_t target, std::uint32_t company,
               const KeyTracks& tracks, const NoteProbabilities& probabilities, const float* timbre, double steadiest,
               double stepSeconds, const OctaveNoteSettings& settings) {
-    const std::uint32_t steps = std::min(tracks.strengths.steps(), probabilities.steps());
+    const std::size_t keys = commonKeys(tracks, probabilities);
+    const std::uint32_t steps = commonSteps(tracks, probabilities);
     const std::uint32_t end = std::min(note.lastStep + 1, steps);
     const auto spanSteps = static_cast<std::uint32_t>(std::max(1.0, std::round(settings.spanSeconds / stepSeconds)));
     const std::uint32_t spanEnd = std::min(end, note.firstStep + spanSteps);
@@ -128,7 +138,7 @@ void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std
     f[9] = static_cast<float>(own.heardShare);
     f[10] = static_cast<float>(there.heardShare);
     f[11] = logRatio(there.strength, own.strength, scale);
-    f[12] = beyond >= 0 && static_cast<std::size_t>(beyond) < probabilities.keys()
+    f[12] = beyond >= 0 && static_cast<std::size_t>(beyond) < keys
                 ? static_cast<float>(probabilities.meanSounding(static_cast<std::size_t>(beyond), note.firstStep, spanEnd))
                 : 0.0f;
     f[13] = note.onsetProbability;
@@ -143,7 +153,7 @@ void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std
     const std::size_t lower = std::min(key, target);
     const auto presenceAt = [&](std::size_t above) {
         const std::size_t at = lower + above;
-        return at < tracks.presences.keys() ? evidenceOf(tracks, probabilities, at, note.firstStep, spanEnd).presence : 0.0;
+        return at < keys ? evidenceOf(tracks, probabilities, at, note.firstStep, spanEnd).presence : 0.0;
     };
     const double presenceScale = 1e-3 * std::max(own.presence, 1e-9);
     f[19] = logRatio(presenceAt(19), presenceAt(12), presenceScale);
@@ -159,7 +169,7 @@ std::vector<OctaveCandidate> octaveCandidates(const std::vector<TrackedNote>& no
                                               const NoteProbabilities& probabilities, int lowestKey, const float* timbre,
                                               double stepSeconds, const OctaveNoteSettings& settings) {
     const KeyMatrix<ShortFloat>& strengths = tracks.strengths;
-    const std::size_t keys = std::min(probabilities.keys(), strengths.keys());
+    const std::size_t keys = commonKeys(tracks, probabilities);
     const auto ofKey = notesOfKeys(notes, lowestKey, keys);
     const auto company = companyAtStart(notes);
     std::vector<std::optional<bool>> steady(keys);
@@ -168,7 +178,7 @@ std::vector<OctaveCandidate> octaveCandidates(const std::vector<TrackedNote>& no
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const TrackedNote& note = notes[i];
         const int key = note.key - lowestKey;
-        if (key < 0 || static_cast<std::size_t>(key) >= keys || note.firstStep >= strengths.steps()) continue;
+        if (key < 0 || static_cast<std::size_t>(key) >= keys || note.firstStep >= commonSteps(tracks, probabilities)) continue;
         for (const int shift : {-octave, octave}) {
             const int target = key + shift;
             if (target < 0 || static_cast<std::size_t>(target) >= keys) continue;
@@ -212,8 +222,7 @@ void moveOctaveNotes(std::vector<TrackedNote>& notes, const KeyTracks& tracks, c
     }
     if (moves.empty()) return;
     std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.probability > b.probability; });
-    const std::size_t keys = std::min(probabilities.keys(), tracks.strengths.keys());
-    auto ofKey = notesOfKeys(notes, lowestKey, keys);
+    auto ofKey = notesOfKeys(notes, lowestKey, commonKeys(tracks, probabilities));
     for (const Move& move : moves) {
         TrackedNote& note = notes[move.index];
         const auto from = static_cast<std::size_t>(note.key - lowestKey);
