@@ -26,8 +26,8 @@ import note_figures as figures  # noqa: E402
 
 
 def copied(wav, target, condition):
-    """A copy of a dry render and its written notes in target, the render's
-    condition in its name made condition's."""
+    """A copy in target of a dry render and its written notes, named for
+    condition in place of dry."""
     name = os.path.basename(wav)
     out = os.path.join(target, name.replace("-dry-", f"-{condition}-").replace("_dry-", f"_{condition}-"))
     for notes in (".mid", ".ref.mid"):

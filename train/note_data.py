@@ -159,7 +159,7 @@ def without_tempo(pieces):
 
 def figures_pieces(kind):
     """(name, family, notes) of the figures' part writing and songs ("written"), their counterpoint, brass and reeds
-    ("wider"), its bass fifths and octaves ("bass") or a register's melodies."""
+    ("wider"), the bass fifths and octaves ("bass") or a register's melodies."""
     chosen = ({"written": figures.written_pieces, "wider": figures.wider_pieces, "bass": figures.bass_pieces}.get(kind)
               or figures.register_pieces(kind))
     return lambda first_seed, count: without_tempo(chosen(first_seed, count))
