@@ -20,10 +20,14 @@ bool atHumFrequency(int key, const HumSettings& settings) {
 
 } // namespace
 
-bool pitchIsSteady(const KeyMatrix<ShortFloat>& strengths, std::size_t key, double share) {
+std::uint32_t foundSteps(const KeyMatrix<ShortFloat>& strengths, std::size_t key) {
     std::uint32_t found = 0;
     for (std::uint32_t step = 0; step < strengths.steps(); ++step) found += fromShortFloat(strengths.at(step, key)) > 0.0f;
-    return found >= share * strengths.steps();
+    return found;
+}
+
+bool pitchIsSteady(const KeyMatrix<ShortFloat>& strengths, std::size_t key, double share) {
+    return foundSteps(strengths, key) >= share * strengths.steps();
 }
 
 void removeHum(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths, int lowestKey, double stepSeconds,

@@ -48,6 +48,10 @@ struct HumSettings {
     double riseRatio = 1.5;
 };
 
+// In how many steps the estimator found key's pitch (strengths: keys from
+// the first).
+std::uint32_t foundSteps(const KeyMatrix<ShortFloat>& strengths, std::size_t key);
+
 // Whether the estimator found key's pitch (strengths: keys from the first)
 // in at least share of the steps: a steady tone such as hum.
 bool pitchIsSteady(const KeyMatrix<ShortFloat>& strengths, std::size_t key, double share);

@@ -79,15 +79,6 @@ KeyEvidence evidenceOf(const KeyTracks& tracks, const NoteProbabilities& probabi
     return evidence;
 }
 
-// The key's largest rise within reach steps of step.
-float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::uint32_t step, unsigned reach) {
-    float largest = 0.0f;
-    const std::uint32_t first = step > reach ? step - reach : 0;
-    for (std::uint32_t s = first; s <= step + reach && s < rises.steps(); ++s)
-        largest = std::max(largest, riseOfByte(rises.at(s, key)));
-    return largest;
-}
-
 // log10 of a against b, within ±4; scale is too small to tell from nothing.
 float logRatio(double a, double b, double scale) {
     return static_cast<float>(std::clamp(std::log10((a + scale) / (b + scale)), -4.0, 4.0));
@@ -98,10 +89,9 @@ float logRatio(double a, double b, double scale) {
 // for the recording's timbre.
 double steadiestShare(const KeyMatrix<ShortFloat>& strengths) {
     if (strengths.steps() == 0) return 0.0;
-    std::vector<std::uint32_t> found(strengths.keys(), 0);
-    for (std::uint32_t step = 0; step < strengths.steps(); ++step)
-        for (std::size_t key = 0; key < strengths.keys(); ++key) found[key] += fromShortFloat(strengths.at(step, key)) > 0.0f;
-    return *std::max_element(found.begin(), found.end()) / static_cast<double>(strengths.steps());
+    std::uint32_t most = 0;
+    for (std::size_t key = 0; key < strengths.keys(); ++key) most = std::max(most, foundSteps(strengths, key));
+    return most / static_cast<double>(strengths.steps());
 }
 
 // The keys and steps every one of the tracks and the probabilities holds.
@@ -144,8 +134,9 @@ void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std
     f[13] = note.onsetProbability;
     f[14] = static_cast<float>(std::min(company, mostCompany));
     f[15] = logRatio(there.presence, own.presence, scale);
-    f[16] = largestRise(tracks.rises, key, onset, settings.onsetReachSteps);
-    f[17] = largestRise(tracks.rises, target, onset, settings.onsetReachSteps);
+    const auto reach = static_cast<int>(settings.onsetReachSteps);
+    f[16] = largestRise(tracks.rises, key, onset, reach);
+    f[17] = largestRise(tracks.rises, target, onset, reach);
     f[18] = static_cast<float>(steadiest);
     // The lower key's odd partials against its even ones, in what sounds
     // before anything is taken out: a lower note that sounds has its 3rd and

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhanced/KeyMatrix.h"
+
 // How the onset detection function is computed, with the reason for each value.
 struct OnsetSettings {
     // The flux sums the rise of magnitudes compressed as
@@ -72,6 +74,15 @@ inline std::uint8_t riseByte(float rise) {
 inline float riseOfByte(std::uint8_t kept) {
     const float root = static_cast<float>(kept) / 80.0f;
     return root * root;
+}
+
+// The key's largest rise (rises kept as riseByte) within reach steps of step.
+inline float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::int64_t step, int reach) {
+    std::uint8_t largest = 0;
+    const std::int64_t last = std::min<std::int64_t>(step + reach, std::int64_t{rises.steps()} - 1);
+    for (std::int64_t at = std::max<std::int64_t>(0, step - reach); at <= last; ++at)
+        largest = std::max(largest, rises.at(static_cast<std::uint32_t>(at), key));
+    return riseOfByte(largest);
 }
 
 // How much each key's partials rose against the frame before (a pitch-wise

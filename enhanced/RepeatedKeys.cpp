@@ -11,15 +11,6 @@
 
 namespace {
 
-// The key's largest rise within reach steps of step.
-float largestRise(const KeyMatrix<std::uint8_t>& rises, std::size_t key, std::int64_t step, int reach) {
-    std::uint8_t largest = 0;
-    const std::int64_t last = std::min<std::int64_t>(step + reach, std::int64_t{rises.steps()} - 1);
-    for (std::int64_t at = std::max<std::int64_t>(0, step - reach); at <= last; ++at)
-        largest = std::max(largest, rises.at(static_cast<std::uint32_t>(at), key));
-    return riseOfByte(largest);
-}
-
 // What a note's weak onsets say of a place in it. A flute's or a
 // string's vibrato swells several times a second, each swell a weak onset
 // much like the others; a repeat is one onset that stands out.

@@ -47,14 +47,19 @@ def dry_renders(source):
             if not w.endswith(".dry.wav") and (os.path.exists(w[:-4] + ".mid") or os.path.exists(w[:-4] + ".ref.mid"))]
 
 
+def for_each_dry_render(source, target, make):
+    """make(wav) for every dry render of source, on all cores, into target."""
+    os.makedirs(target, exist_ok=True)
+    with ThreadPoolExecutor(os.cpu_count()) as pool:
+        list(pool.map(make, dry_renders(source)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("source")
     parser.add_argument("target")
     args = parser.parse_args()
-    os.makedirs(args.target, exist_ok=True)
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
-        list(pool.map(lambda wav: in_hall(wav, args.target), dry_renders(args.source)))
+    for_each_dry_render(args.source, args.target, lambda wav: in_hall(wav, args.target))
 
 
 if __name__ == "__main__":

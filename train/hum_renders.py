@@ -16,11 +16,9 @@ import argparse
 import os
 import random
 import wave
-from concurrent.futures import ThreadPoolExecutor
-
 import numpy as np
 
-from hall_renders import copied, dry_renders
+from hall_renders import copied, for_each_dry_render
 
 
 def add_hum(path, rng):
@@ -45,10 +43,8 @@ def main():
     parser.add_argument("source")
     parser.add_argument("target")
     args = parser.parse_args()
-    os.makedirs(args.target, exist_ok=True)
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
-        list(pool.map(lambda wav: add_hum(copied(wav, args.target, "hum"), random.Random(os.path.basename(wav))),
-                      dry_renders(args.source)))
+    for_each_dry_render(args.source, args.target,
+                        lambda wav: add_hum(copied(wav, args.target, "hum"), random.Random(os.path.basename(wav))))
 
 
 if __name__ == "__main__":
