@@ -20,7 +20,7 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     std::vector<TrackedNote>& notes = staged.notes;
     notes = decodeNotes(features, tracks.strengths, lowestKey, stepSeconds, &staged.probabilities);
     if (last == NoteStage::decoded) return staged;
-    addUnstruckNotes(notes, tracks.strengths, staged.probabilities, lowestKey, stepSeconds);
+    addUnstruckNotes(notes, tracks, staged.probabilities, lowestKey, timbre, stepSeconds);
     if (last == NoteStage::unstruckAdded) return staged;
     removeHum(notes, tracks.strengths, lowestKey, stepSeconds);
     if (last == NoteStage::humRemoved) return staged;

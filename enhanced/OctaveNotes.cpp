@@ -10,6 +10,7 @@
 #include "enhanced/HumRemoval.h"
 #include "enhanced/OnsetDetection.h"
 #include "enhanced/NoteActivation.h"
+#include "enhanced/NoteEvidence.h"
 #include "enhanced/OctaveNoteModel.h"
 #include "enhanced/SmallNetwork.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 constexpr int octave = 12;
 constexpr std::uint32_t mostCompany = 8;
-
-// The notes of each key (indices into the notes).
-std::vector<std::vector<std::size_t>> notesOfKeys(const std::vector<TrackedNote>& notes, int lowestKey, std::size_t keys) {
-    std::vector<std::vector<std::size_t>> ofKey(keys);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const int key = notes[i].key - lowestKey;
-        if (key >= 0 && static_cast<std::size_t>(key) < keys) ofKey[static_cast<std::size_t>(key)].push_back(i);
-    }
-    return ofKey;
-}
 
 bool overlaps(const TrackedNote& a, const TrackedNote& b) { return a.firstStep <= b.lastStep && b.firstStep <= a.lastStep; }
 
@@ -79,11 +70,6 @@ KeyEvidence evidenceOf(const KeyTracks& tracks, const NoteProbabilities& probabi
     return evidence;
 }
 
-// log10 of a against b, within ±4; scale is too small to tell from nothing.
-float logRatio(double a, double b, double scale) {
-    return static_cast<float>(std::clamp(std::log10((a + scale) / (b + scale)), -4.0, 4.0));
-}
-
 // The largest share of the steps in which one key's pitch was found: near 1
 // where a steady tone (hum) sounds, which also sways what the analysis takes
 // for the recording's timbre.
@@ -92,15 +78,6 @@ double steadiestShare(const KeyMatrix<ShortFloat>& strengths) {
     std::uint32_t most = 0;
     for (std::size_t key = 0; key < strengths.keys(); ++key) most = std::max(most, foundSteps(strengths, key));
     return most / static_cast<double>(strengths.steps());
-}
-
-// The keys and steps every one of the tracks and the probabilities holds.
-std::size_t commonKeys(const KeyTracks& tracks, const NoteProbabilities& probabilities) {
-    return std::min({tracks.strengths.keys(), tracks.presences.keys(), tracks.rises.keys(), probabilities.keys()});
-}
-
-std::uint32_t commonSteps(const KeyTracks& tracks, const NoteProbabilities& probabilities) {
-    return std::min({tracks.strengths.steps(), tracks.presences.steps(), tracks.rises.steps(), probabilities.steps()});
 }
 
 void describe(float* f, const TrackedNote& note, int shift, std::size_t key, std::size_t target, std::uint32_t company,

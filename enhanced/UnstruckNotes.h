@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
+#include "enhanced/KeyTracks.h"
 #include "enhanced/NoteDecoding.h"
 #include "enhanced/ShortFloat.h"
 #include "enhanced/TrackedNote.h"
@@ -17,60 +20,112 @@
 // organ part writing and 465 of 2478 in strings sounded at a mean
 // probability of 0.4 or more with no note of their key near, and in most
 // of them another note of the chord began within 50 ms of the written
-// onset. Where a key sounds long and surely enough outside every note of
-// it, it is a note, begun at the onset of another note just before (or
-// just after) its sound rises.
+// onset. Where a key sounds outside every note of it, it may be a note,
+// begun at the onset of another note just before (or just after) its sound
+// rises, or else at an onset of its own too weak for the decoder.
+//
+// A learned verdict (enhanced/UnstruckNoteModel.h, the mean of five
+// networks trained by train/unstruck_notes.py on music of its own) weighs
+// each such stretch: how long and how surely the key sounds, whether it
+// sounded just before, the onset it would begin at, what the estimator
+// found of the key, the notes that sound with it (whose partial it may be)
+// and the recording's timbre. It took the place of a hand rule that took a
+// stretch of 0.4 s or more at a mean of 0.6 with another note's onset near
+// (on validation music 599 notes and 827 stretches that were none; the
+// verdict 582 and 305). Four tuning sets summed / wider set / bass set of
+// bench/note_figures.py: 3.4430 / 0.7963 / 0.5967 with the rule, 3.4548 /
+// 0.8010 / 0.5991 with the verdict.
 struct UnstruckNoteSettings {
     // A stretch of sound: steps where the sounding probability is at least
     // soundingThreshold, dips up to bridgedSteps bridged (as the decoder
     // holds a note).
     float soundingThreshold = 0.3f;
     int bridgedSteps = 2;
-    // Long and sure enough to be a note, not a partial's flicker: chosen on
-    // the 240 tuning renders, the written set and the top and bottom two
-    // octaves (note F1; before 0.8860, 0.8421, 0.8441, 0.7007). A mean of
-    // 0.5 over 0.3 s gave 0.8875, 0.8479, 0.8381, 0.7074; 0.6 over 0.3 s
-    // 0.8888, 0.8479, 0.8419, 0.7100; 0.7 over 0.3 s 0.8894, 0.8462,
-    // 0.8441, 0.7060; with the onsets below, 0.6 over 0.4 s 0.8919, 0.8519,
-    // 0.8435, 0.7066, over 0.5 s 0.8919, 0.8510, 0.8435, 0.7025, over 0.6 s
-    // 0.8922, 0.8497, 0.8435, 0.7023, and 0.55 over 0.5 s 0.8920, 0.8521,
-    // 0.8430, 0.7026.
-    double shortestSeconds = 0.4;
-    float leastMeanSounding = 0.6f;
+    // The stretches weighed: long and sure enough not to be a partial's
+    // flicker. With the verdict trained on them, 0.08 s at a mean of 0.35
+    // gave 3.4555 / 0.8000 / 0.5969 on the sets above (with 26 signs,
+    // against 3.4564 / 0.8001 / 0.5976 here).
+    double shortestSeconds = 0.12;
+    float leastMeanSounding = 0.4f;
     // It begins at the nearest onset of another note from earliestSeconds
-    // before its sound rises to latestSeconds after; with none there it is
-    // no note (beginning where the sound rises, 0.8709, 0.8294, 0.8193,
-    // 0.6801 at a mean of 0.5 over 0.3 s: the model is sure a few steps
-    // after the onset). The model's sounding rises after the onset, seldom
-    // before it: 0.1 s either side gave 0.8896, 0.8476, 0.8435, 0.7055; 0.2
-    // s before and 0.04 s after 0.8919, 0.8510, 0.8435, 0.7025; 0.2 and 0.1
-    // 0.8914, 0.8510, 0.8435, 0.7024; 0.3 and 0.04 0.8916, 0.8512, 0.8425,
-    // 0.7016; 0.2 and 0 0.8913, 0.8509, 0.8435, 0.7030 (all 0.6 over 0.5 s).
+    // before its sound rises to latestSeconds after, or with none there at
+    // the nearest weak onset of its own key in that reach; with neither it
+    // is no note. The model's sounding rises after the onset, seldom before
+    // it (with the hand rule: beginning where the sound rises, 0.8709,
+    // 0.8294, 0.8193, 0.6801 on the tuning sets at a mean of 0.5 over 0.3
+    // s, against 0.8919, 0.8510, 0.8435, 0.7025 at another note's onset).
+    // The weak onsets of its own were worth 3.4455 -> 3.4564 / 0.7993 ->
+    // 0.8001 / 0.5975 -> 0.5976 on the sets above; taking the nearer of the
+    // two kinds, not another note's first, added fewer notes on
+    // validation (453 against 508).
     double earliestSeconds = 0.2;
     double latestSeconds = 0.04;
     // A key that sounds outside its notes in at least this share of the
     // steps is a steady tone, not a voice: mains hum at -30 dBFS under a
     // piano melody sounds (at 0.3) in 0.68 of the steps on G1 (50 Hz), and
-    // made four notes there of the melody's onsets. Hum of 50 or 60 Hz and
-    // its first two harmonics at -30 and -40 dBFS under five renders of the
-    // tuning set: notes at the hum's keys not written 26 before this stage,
-    // 34 without this bound, 34 at 0.5, 30 at 0.3, 30 at 0.2, 27 at 0.1
-    // (note F1 0.8814 before, 0.8951, 0.8951, 0.8983, 0.8945, 0.8927); on
-    // the 240 tuning renders and the written set 0.8917 and 0.8518 at 0.5,
-    // 0.8910 and 0.8518 at 0.3, 0.8907 and 0.8509 at 0.2, 0.8882 and 0.8488
-    // at 0.1. The music weighs more than four notes in twenty hummed
-    // recordings.
+    // made four notes there of the melody's onsets.
     double steadyShare = 0.5;
     // A note of the key that ends between that onset and the rise is ended
     // at the onset (the voice's repeat) where this much of it is left, as
     // the decoder's shortest note; otherwise the new note begins after it.
     double shortestEarlierSeconds = 0.06;
+    // The probability the verdict needs: 0.4 gave 3.4553 / 0.8001 / 0.5964
+    // on the sets above, 0.6 3.4512 / 0.7986 / 0.5979, 0.5 3.4564 / 0.8001
+    // / 0.5976 (with 26 signs).
+    float addThreshold = 0.5f;
+    // The start of the sound, where the note model's onset context (0.16 s
+    // either side) tells a note from a partial best; the time before its
+    // rise, where a note of the key that went on sounding would show; how
+    // near the onset peaks count.
+    double spanSeconds = 0.3;
+    double beforeSeconds = 0.1;
+    unsigned onsetReachSteps = 2;
 };
 
-// Adds the unstruck notes of every key to notes (as the decoder leaves
-// them: sorted by key and first step), ending a note of the key where one
-// begins on it. Keys from lowestKey; peaks and found steps from strengths,
-// the sounding from probabilities.
-void addUnstruckNotes(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
-                      const NoteProbabilities& probabilities, int lowestKey, double stepSeconds,
-                      const UnstruckNoteSettings& settings = {});
+// What the verdict weighs of a stretch: the key's height (octaves from
+// A4); the stretch's length (seconds, at most 4); the note model's mean
+// and largest sounding probability over it and its mean over the start;
+// the key's largest onset peak near the onset it would begin at; how long
+// after that onset the sound rises (seconds); the share of the stretch in
+// which the estimator found the key; the key's mean strength over the
+// start against the loudest note sounding at the onset (log10, within
+// ±4); the largest rise of the key's partials near the onset; whether a
+// note sounds at the onset an octave, a twelfth and two octaves below and
+// an octave above; the key's presence over the start against the presence
+// an octave below (log10); how many notes sound at the onset (at most 8);
+// the note model's probability of that onset; how long before it the
+// key's last note ended (seconds, within -1 and 4); the share of the
+// recording's steps in which the estimator found the key; whether the
+// onset is the key's own; the mean sounding before the rise; the mean
+// sounding of the octave below and above over the start; the recording's
+// timbre features.
+inline constexpr std::size_t unstruckNoteFeatureCount = 29;
+
+struct UnstruckCandidate {
+    TrackedNote note;           // the note it would be: key, onset and steps
+    std::uint32_t riseStep = 0; // where its sound rises
+    float features[unstruckNoteFeatureCount] = {};
+};
+
+// The stretches of every key (tracks and probabilities from lowestKey up)
+// outside the notes of that key that are long and sure enough, rise near
+// another note's onset or a weak one of the key's own and are not a steady
+// tone, in order of key and step, each with the note it would be.
+std::vector<UnstruckCandidate> unstruckCandidates(const std::vector<TrackedNote>& notes, const KeyTracks& tracks,
+                                                  const NoteProbabilities& probabilities, int lowestKey,
+                                                  const float* timbre, double stepSeconds,
+                                                  const UnstruckNoteSettings& settings = {});
+
+// The verdict's probability that a stretch is a note.
+double unstruckNoteProbability(const float* features);
+
+// A verdict on a candidate's features (unstruckNoteProbability, or another
+// in a test).
+using UnstruckVerdict = double (*)(const float* features);
+
+// Adds the candidates the verdict finds likely enough to the notes (as the
+// decoder leaves them: sorted by key and first step), ending a note of the
+// key where one begins on it.
+void addUnstruckNotes(std::vector<TrackedNote>& notes, const KeyTracks& tracks, const NoteProbabilities& probabilities,
+                      int lowestKey, const float* timbre, double stepSeconds, const UnstruckNoteSettings& settings = {},
+                      UnstruckVerdict verdict = unstruckNoteProbability);
