@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "enhanced/AttackPartials.h"
 #include "enhanced/OctaveNotes.h"
 #include "enhanced/HumRemoval.h"
 #include "enhanced/MelodyEnds.h"
@@ -30,8 +29,6 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     if (last == NoteStage::octavesMoved) return staged;
     dropOneVoiceGhosts(notes, stepSeconds);
     if (last == NoteStage::oneVoiceGhostsDropped) return staged;
-    dropAttackPartials(notes, stepSeconds);
-    if (last == NoteStage::attackPartialsDropped) return staged;
     partRepeats(notes, tracks.strengths, tracks.rises, staged.probabilities, lowestKey, timbre, stepSeconds);
     if (last == NoteStage::repeatsParted) return staged;
     chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);

@@ -13,13 +13,13 @@
 // (UnstruckNotes), hum taken out (HumRemoval), the verdicts on
 // notes on other notes' partials (PartialNotes), notes found an
 // octave off moved (OctaveNotes), the octave ghosts of a
-// melody (OneVoiceGhosts) and the partials of a longer note's attack
-// (AttackPartials), the repeats run together with a note (RepeatedKeys),
-// then the ends (NoteEnds, and MelodyEnds for a melody alone). The training tools
+// melody (OneVoiceGhosts), the repeats run together with a note
+// (RepeatedKeys), then the ends (NoteEnds, and MelodyEnds for a melody
+// alone). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
 enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, octavesMoved, oneVoiceGhostsDropped,
-                       attackPartialsDropped, repeatsParted, endsChosen };
+                       repeatsParted, endsChosen };
 
 struct StagedNotes {
     std::vector<TrackedNote> notes;

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const int lowestKey = recording.candidates.lowestKey;
     const double stepSeconds = recording.stepSeconds;
     const KeyTracks& tracks = recording.tracks;
-    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::attackPartialsDropped);
+    const StagedNotes staged = stagedNotes(tracks, lowestKey, stepSeconds, NoteStage::oneVoiceGhostsDropped);
     const std::vector<TrackedNote>& notes = staged.notes;
     for (const RepeatPlace& place : repeatPlaces(notes, tracks.strengths, tracks.rises, staged.probabilities, lowestKey,
                                                  staged.timbre.data(), stepSeconds)) {
