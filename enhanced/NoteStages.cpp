@@ -9,6 +9,7 @@
 #include "enhanced/OneVoiceGhosts.h"
 #include "enhanced/PartialNotes.h"
 #include "enhanced/RepeatedKeys.h"
+#include "enhanced/SpuriousNotes.h"
 #include "enhanced/UnstruckNotes.h"
 
 StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds, NoteStage last) {
@@ -33,5 +34,7 @@ StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSecon
     if (last == NoteStage::repeatsParted) return staged;
     chooseNoteEnds(notes, tracks.strengths, staged.probabilities, lowestKey, timbre, stepSeconds);
     endMelodyNotes(notes, stepSeconds);
+    if (last == NoteStage::endsChosen) return staged;
+    dropSpuriousNotes(notes, tracks, staged.probabilities, lowestKey, timbre, stepSeconds);
     return staged;
 }

@@ -14,12 +14,12 @@
 // notes on other notes' partials (PartialNotes), notes found an
 // octave off moved (OctaveNotes), the octave ghosts of a
 // melody (OneVoiceGhosts), the repeats run together with a note
-// (RepeatedKeys), then the ends (NoteEnds, and MelodyEnds for a melody
-// alone). The training tools
+// (RepeatedKeys), the ends (NoteEnds, and MelodyEnds for a melody alone),
+// then the notes that are none dropped (SpuriousNotes). The training tools
 // stop before the stage they gather rows for, so that they see the very
 // notes the analysis hands that stage.
 enum class NoteStage { decoded, unstruckAdded, humRemoved, partialsJudged, octavesMoved, oneVoiceGhostsDropped,
-                       repeatsParted, endsChosen };
+                       repeatsParted, endsChosen, spuriousDropped };
 
 struct StagedNotes {
     std::vector<TrackedNote> notes;
@@ -30,4 +30,4 @@ struct StagedNotes {
 // The notes of the key tracks (steps of stepSeconds, keys from lowestKey)
 // after every stage up to and including last.
 StagedNotes stagedNotes(const KeyTracks& tracks, int lowestKey, double stepSeconds,
-                        NoteStage last = NoteStage::endsChosen);
+                        NoteStage last = NoteStage::spuriousDropped);

@@ -119,29 +119,6 @@ void measure(TrackedNote& note, const KeyMatrix<ShortFloat>& strengths, const No
     note.soundingMean = static_cast<float>(sounding / (note.lastStep + 1 - note.firstStep));
 }
 
-// What sounds at each step of the notes: how many notes, the loudest's peak.
-struct Company {
-    std::vector<std::uint32_t> notes;
-    std::vector<float> loudest;
-};
-
-Company companyOf(const std::vector<TrackedNote>& notes, std::uint32_t steps) {
-    Company company{std::vector<std::uint32_t>(steps, 0), std::vector<float>(steps, 0.0f)};
-    for (const TrackedNote& note : notes)
-        for (std::uint32_t step = note.firstStep; step <= note.lastStep && step < steps; ++step) {
-            ++company.notes[step];
-            company.loudest[step] = std::max(company.loudest[step], note.peak);
-        }
-    return company;
-}
-
-double meanOver(const KeyMatrix<ShortFloat>& matrix, std::size_t key, std::uint32_t first, std::uint32_t end) {
-    if (first >= end) return 0.0;
-    double sum = 0.0;
-    for (std::uint32_t step = first; step < end; ++step) sum += fromShortFloat(matrix.at(step, key));
-    return sum / static_cast<double>(end - first);
-}
-
 // What the candidates of one recording are weighed against.
 struct Context {
     const std::vector<TrackedNote>& notes;
@@ -153,14 +130,6 @@ struct Context {
     double stepSeconds;
     const UnstruckNoteSettings& settings;
 };
-
-bool keySoundsAt(const Context& context, int key, std::uint32_t step) {
-    if (key < 0 || static_cast<std::size_t>(key) >= context.ofKey.size()) return false;
-    const auto& ofKey = context.ofKey[static_cast<std::size_t>(key)];
-    return std::any_of(ofKey.begin(), ofKey.end(), [&](std::size_t i) {
-        return context.notes[i].firstStep <= step && step <= context.notes[i].lastStep;
-    });
-}
 
 void describe(float* f, const Context& context, int lowestKey, std::size_t key, const Stretch& stretch,
               const ChosenOnset& chosen) {
@@ -200,10 +169,10 @@ void describe(float* f, const Context& context, int lowestKey, std::size_t key, 
     f[7] = static_cast<float>(found / static_cast<double>(end - stretch.first));
     f[8] = logRatio(strength, loudest, 1e-3 * std::max(loudest, 1e-9f));
     f[9] = largestRise(tracks.rises, key, onset, static_cast<int>(context.settings.onsetReachSteps));
-    f[10] = keySoundsAt(context, at - 12, onset);
-    f[11] = keySoundsAt(context, at - 19, onset);
-    f[12] = keySoundsAt(context, at - 24, onset);
-    f[13] = keySoundsAt(context, at + 12, onset);
+    f[10] = keySoundsAt(context.notes, context.ofKey, at - 12, onset);
+    f[11] = keySoundsAt(context.notes, context.ofKey, at - 19, onset);
+    f[12] = keySoundsAt(context.notes, context.ofKey, at - 24, onset);
+    f[13] = keySoundsAt(context.notes, context.ofKey, at + 12, onset);
     f[14] = logRatio(presence, presenceBelow, 1e-3 * std::max(presence, 1e-9));
     f[15] = static_cast<float>(std::min(context.company.notes[onset], mostCompany));
     f[16] = chosen.probability;
