@@ -56,6 +56,10 @@ inline double meanOver(const KeyMatrix<ShortFloat>& matrix, std::size_t key, std
     return sum / static_cast<double>(end - first);
 }
 
+// The most notes sounding together a verdict tells apart (a four-part chord
+// with its doublings; more is a crowd).
+inline constexpr std::uint32_t mostCompany = 8;
+
 // What sounds at each of steps steps: how many notes, the loudest's peak.
 struct Company {
     std::vector<std::uint32_t> notes;

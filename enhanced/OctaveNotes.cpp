@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <queue>
 
 #include "enhanced/HumRemoval.h"
 #include "enhanced/OnsetDetection.h"
@@ -17,30 +15,11 @@
 namespace {
 
 constexpr int octave = 12;
-constexpr std::uint32_t mostCompany = 8;
 
 bool overlaps(const TrackedNote& a, const TrackedNote& b) { return a.firstStep <= b.lastStep && b.firstStep <= a.lastStep; }
 
 bool anyOverlaps(const std::vector<TrackedNote>& notes, const std::vector<std::size_t>& ofKey, const TrackedNote& note) {
     return std::any_of(ofKey.begin(), ofKey.end(), [&](std::size_t other) { return overlaps(notes[other], note); });
-}
-
-// How many other notes sound in each note's first step.
-std::vector<std::uint32_t> companyAtStart(const std::vector<TrackedNote>& notes) {
-    std::vector<std::size_t> order(notes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return notes[a].firstStep < notes[b].firstStep; });
-    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> lastSteps;
-    std::vector<std::uint32_t> company(notes.size(), 0);
-    for (std::size_t group = 0; group < order.size();) {
-        const std::uint32_t first = notes[order[group]].firstStep;
-        std::size_t end = group;
-        for (; end < order.size() && notes[order[end]].firstStep == first; ++end) lastSteps.push(notes[order[end]].lastStep);
-        while (!lastSteps.empty() && lastSteps.top() < first) lastSteps.pop();
-        for (std::size_t i = group; i < end; ++i) company[order[i]] = static_cast<std::uint32_t>(lastSteps.size() - 1);
-        group = end;
-    }
-    return company;
 }
 
 // What the note model and the estimator make of one key over steps [first, last).
@@ -139,23 +118,24 @@ std::vector<OctaveCandidate> octaveCandidates(const std::vector<TrackedNote>& no
     const KeyMatrix<ShortFloat>& strengths = tracks.strengths;
     const std::size_t keys = commonKeys(tracks, probabilities);
     const auto ofKey = notesOfKeys(notes, lowestKey, keys);
-    const auto company = companyAtStart(notes);
+    const std::uint32_t steps = commonSteps(tracks, probabilities);
+    const Company company = companyOf(notes, steps);
     std::vector<std::optional<bool>> steady(keys);
     const double steadiest = notes.empty() ? 0.0 : steadiestShare(strengths);
     std::vector<OctaveCandidate> candidates;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const TrackedNote& note = notes[i];
         const int key = note.key - lowestKey;
-        if (key < 0 || static_cast<std::size_t>(key) >= keys || note.firstStep >= commonSteps(tracks, probabilities)) continue;
+        if (!inKeys(key, keys) || note.firstStep >= steps) continue;
         for (const int shift : {-octave, octave}) {
             const int target = key + shift;
-            if (target < 0 || static_cast<std::size_t>(target) >= keys) continue;
+            if (!inKeys(target, keys)) continue;
             const auto at = static_cast<std::size_t>(target);
             if (anyOverlaps(notes, ofKey[at], note)) continue;
             if (!steady[at]) steady[at] = pitchIsSteady(strengths, at, settings.steadyShare);
             if (*steady[at]) continue;
             OctaveCandidate candidate{i, shift, {}};
-            describe(candidate.features, note, shift, static_cast<std::size_t>(key), at, company[i], tracks, probabilities,
+            describe(candidate.features, note, shift, static_cast<std::size_t>(key), at, company.notes[note.firstStep] - 1, tracks, probabilities,
                      timbre, steadiest, stepSeconds, settings);
             candidates.push_back(candidate);
         }

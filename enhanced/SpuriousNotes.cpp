@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t mostCompany = 8;
 constexpr double longestSeconds = 4.0;
 
 } // namespace

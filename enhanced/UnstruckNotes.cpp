@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t mostCompany = 8;
 constexpr double longestSeconds = 4.0;
 
 struct Stretch {
@@ -131,7 +130,7 @@ struct Context {
     const UnstruckNoteSettings& settings;
 };
 
-void describe(float* f, const Context& context, int lowestKey, std::size_t key, const Stretch& stretch,
+void describe(float* f, const Context& context, int lowestKey, std::size_t key, double foundShare, const Stretch& stretch,
               const ChosenOnset& chosen) {
     const NoteProbabilities& probabilities = context.probabilities;
     const KeyTracks& tracks = context.tracks;
@@ -177,7 +176,7 @@ void describe(float* f, const Context& context, int lowestKey, std::size_t key, 
     f[15] = static_cast<float>(std::min(context.company.notes[onset], mostCompany));
     f[16] = chosen.probability;
     f[17] = static_cast<float>(std::clamp(sinceLast, -1.0, longestSeconds));
-    f[18] = static_cast<float>(foundSteps(tracks.strengths, key) / static_cast<double>(std::max(tracks.strengths.steps(), 1u)));
+    f[18] = static_cast<float>(foundShare);
     f[19] = chosen.own;
     const auto beforeSteps = std::lround(context.settings.beforeSeconds / stepSeconds);
     f[20] = static_cast<float>(probabilities.meanSounding(key, std::int64_t{stretch.first} - beforeSteps, stretch.first));
@@ -213,6 +212,8 @@ std::vector<UnstruckCandidate> unstruckCandidates(const std::vector<TrackedNote>
             for (std::uint32_t step = notes[i].firstStep; step <= notes[i].lastStep && step < steps; ++step) covered[step] = true;
         const std::vector<Stretch> stretches = soundingStretches(probabilities, key, covered, settings);
         if (isSteady(stretches, probabilities, key, steps, settings)) continue;
+        const double foundShare =
+            foundSteps(tracks.strengths, key) / static_cast<double>(std::max(tracks.strengths.steps(), 1u));
         for (const Stretch& stretch : stretches) {
             if (stretch.last + 1 - stretch.first < shortest ||
                 probabilities.meanSounding(key, stretch.first, stretch.last + std::int64_t{1}) < settings.leastMeanSounding)
@@ -226,7 +227,7 @@ std::vector<UnstruckCandidate> unstruckCandidates(const std::vector<TrackedNote>
             note.firstStep = static_cast<std::uint32_t>(std::lround(note.onsetStep));
             note.lastStep = stretch.last;
             candidate.riseStep = stretch.first;
-            describe(candidate.features, context, lowestKey, key, stretch, *onset);
+            describe(candidate.features, context, lowestKey, key, foundShare, stretch, *onset);
             candidates.push_back(candidate);
         }
     }

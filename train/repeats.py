@@ -9,7 +9,7 @@ build/repeat_features on each, and a place inside a note is a repeat where
 a written note of its key begins within 50 ms of it, more than 50 ms after
 the note found begins. The network and its training are the voice
 verdict's (train/voice_verdict.py); the verdict is the mean of --members
-such networks from seeds --seed, --seed + 1, ..., each with its own
+such networks from seeds --seed, --seed + 1, ..., sharing one
 standardisation, trained on all the renders (hall versions among them).
 Every fifth seed's music is kept for validation, on which the script prints
 how many repeats the verdict finds and how many of those are repeats.
@@ -18,7 +18,6 @@ Writes enhanced/RepeatModel.h and tests/enhanced/RepeatGolden.h.
     train/repeats.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5]
                      [--epochs 40] [--rows CACHE.npy]
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -27,7 +26,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import voice_verdict  # noqa: E402
+from members import head_commit, train_members, verdict_arguments  # noqa: E402
 from note_ends import mean_verdict, write_members, write_members_golden  # noqa: E402
 from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa: E402
 
@@ -60,25 +59,13 @@ def found_share(label, p, threshold):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("renders")
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--hidden", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--members", type=int, default=5)
-    parser.add_argument("--epochs", type=int, default=40)
-    parser.add_argument("--batch", type=int, default=2048)
-    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
-    args = parser.parse_args()
+    args = verdict_arguments(__doc__).parse_args()
     program = os.path.join(args.build, "repeat_features")
     rows = cached_rows(args.rows, lambda: gather_rows(args.renders, lambda index, wav: rows_of(program, wav, index)))
     render, seed, label, x = rows[:, 0].astype(np.int64), rows[:, 1], rows[:, 2], rows[:, 3:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4
-    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
-    z = (x[~valid] - mean) / spread
-    members = [(mean, spread, voice_verdict.train(z, label[~valid], args.hidden, args.seed + m, args.epochs, args.batch))
-               for m in range(args.members)]
+    members = train_members(x, label, valid, args)
     p = mean_verdict(x, members)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
@@ -86,7 +73,7 @@ def main():
                           for t in (0.3, 0.5, 0.7))
         figures_text.append(f"{part}: {chosen.sum()} places, {int(label[chosen].sum())} repeats; {found}")
         print(figures_text[-1], flush=True)
-    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    commit = head_commit()
     in_hall = sum("-hall-" in os.path.basename(w) for w in np.array(labelled_renders(args.renders))[np.unique(render)])
     write_members(os.path.join(HERE, "..", "enhanced", "RepeatModel.h"), f"""\
 // The repeat verdict's weights, written by train/repeats.py (commit

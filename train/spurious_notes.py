@@ -16,7 +16,6 @@ tests/enhanced/SpuriousNoteGolden.h.
     train/spurious_notes.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--epochs 40]
                             [--batch 2048] [--rows CACHE.npy]
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -25,7 +24,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import voice_verdict  # noqa: E402
+from members import head_commit, train_members, verdict_arguments  # noqa: E402
 from note_ends import mean_verdict, write_members, write_members_golden  # noqa: E402
 from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
@@ -50,26 +49,13 @@ def rows_of(program, wav):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("renders")
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--hidden", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--members", type=int, default=5)
-    parser.add_argument("--epochs", type=int, default=40)
-    parser.add_argument("--batch", type=int, default=2048)
-    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
-    args = parser.parse_args()
+    args = verdict_arguments(__doc__).parse_args()
     program = os.path.join(args.build, "spurious_note_features")
     rows = cached_rows(args.rows, lambda: gather_rows(args.renders, lambda index, wav: rows_of(program, wav)))
     seed, label, x = rows[:, 0], rows[:, 1], rows[:, 2:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4
-    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
-    z = (x - mean) / spread
-    members = [(mean, spread, voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs,
-                                                  args.batch))
-               for m in range(args.members)]
+    members = train_members(x, label, valid, args)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         p = mean_verdict(x[chosen], members)
@@ -79,7 +65,7 @@ def main():
             f"under {t} {(d & ~notes).sum()} others and {(d & notes).sum()} written" for d, t in dropped)
         figures_text.append(text)
         print(text)
-    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    commit = head_commit()
     write_members(os.path.join(HERE, "..", "enhanced", "SpuriousNoteModel.h"), f"""\
 // The spurious-note verdict's weights, written by train/spurious_notes.py
 // (commit {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units)

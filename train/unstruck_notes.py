@@ -19,7 +19,6 @@ enhanced/UnstruckNoteModel.h and tests/enhanced/UnstruckNoteGolden.h.
     train/unstruck_notes.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--epochs 40]
                             [--batch 2048] [--rows CACHE.npy]
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -28,7 +27,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import voice_verdict  # noqa: E402
+from members import head_commit, train_members, verdict_arguments  # noqa: E402
 from note_ends import mean_verdict, write_members, write_members_golden  # noqa: E402
 from renders import cached_rows, gather_rows, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
@@ -53,26 +52,13 @@ def rows_of(program, wav):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("renders")
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    parser.add_argument("--hidden", type=int, default=8)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--members", type=int, default=5)
-    parser.add_argument("--epochs", type=int, default=40)
-    parser.add_argument("--batch", type=int, default=2048)
-    parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
-    args = parser.parse_args()
+    args = verdict_arguments(__doc__).parse_args()
     program = os.path.join(args.build, "unstruck_note_features")
     rows = cached_rows(args.rows, lambda: gather_rows(args.renders, lambda index, wav: rows_of(program, wav)))
     seed, label, rule, x = rows[:, 0], rows[:, 1], rows[:, 2] == 1.0, rows[:, 3:]
     assert x.shape[1] == FEATURES
     valid = seed % 5 == 4
-    mean, spread = x[~valid].mean(0), x[~valid].std(0) + 1e-6
-    z = (x - mean) / spread
-    members = [(mean, spread, voice_verdict.train(z[~valid], label[~valid], args.hidden, args.seed + m, args.epochs,
-                                                  args.batch))
-               for m in range(args.members)]
+    members = train_members(x, label, valid, args)
     figures_text = []
     for part, chosen in (("training", ~valid), ("validation", valid)):
         added = mean_verdict(x[chosen], members) >= 0.5
@@ -81,7 +67,7 @@ def main():
                             f"{(added & notes).sum()} notes and {(added & ~notes).sum()} others (the hand rule "
                             f"{(rule[chosen] & notes).sum()} and {(rule[chosen] & ~notes).sum()})")
         print(figures_text[-1])
-    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    commit = head_commit()
     write_members(os.path.join(HERE, "..", "enhanced", "UnstruckNoteModel.h"), f"""\
 // The unstruck-note verdict's weights, written by train/unstruck_notes.py
 // (commit {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units)
