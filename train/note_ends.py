@@ -8,11 +8,16 @@ neither the note model nor the figures' sets use): the script runs
 build/note_end_features on each, matches each note to the written note of
 its key that begins within 50 ms, and a place is an end where it lies
 within the scoring's tolerance of that note's end (50 ms or a fifth of the
-note, whichever is more). The network and its training are the voice
-verdict's (train/voice_verdict.py), and the verdict is the mean of several
-such networks (one network's choice among a note's places moves with its
-seed): --members of them learn from the renders that are not in a hall,
-from seeds --seed, --seed + 1, ..., and --hall-members more from all the
+note, whichever is more). The network is the voice verdict's
+(train/voice_verdict.py), but it learns what the stage asks of it, to
+choose among a note's places: the loss of a note is the cross-entropy of
+the softmax of its places' scores against its right places taken together
+(notes with no right place are left out), plus --pointwise times each
+place's own cross-entropy, which keeps the scores probabilities the
+members' mean can pool. The verdict is the mean of several such networks
+(one network's choice among a note's places moves with its seed):
+--members of them learn from the renders that are not in a hall, from
+seeds --seed, --seed + 1, ..., and --hall-members more from all the
 renders, hall versions (train/hall_renders.py, NAME-hall-...) among them,
 from the same seeds. Each member keeps its own standardisation. Every
 fifth seed's music is kept for validation, on which the script prints the
@@ -20,7 +25,7 @@ share of notes whose end is right before and after. Writes
 enhanced/NoteEndModel.h and tests/enhanced/NoteEndGolden.h.
 
     train/note_ends.py RENDERS [--build build] [--hidden 8] [--seed 1] [--members 5] [--hall-members 5]
-                       [--epochs 40] [--rows CACHE.npy]
+                       [--epochs 60] [--batch 256] [--pointwise 0.3] [--rows CACHE.npy]
 """
 import argparse
 import os
@@ -78,6 +83,35 @@ def best_share(notes, label):
     return best.mean()
 
 
+def train_choice(x, label, notes, hidden, seed, epochs, batch, pointwise):
+    """A network trained to choose each note's right place among its places
+    (rows of a note together), batch notes at a time."""
+    starts = np.flatnonzero(np.r_[True, notes[1:] != notes[:-1]])
+    lengths = np.diff(np.r_[starts, len(notes)])
+    known = np.add.reduceat(label, starts) > 0
+    starts, lengths = starts[known], lengths[known]
+    rng = np.random.default_rng(seed)
+    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
+              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+
+    def gradients(params, chosen):
+        counts = lengths[chosen]
+        note = np.repeat(np.arange(len(chosen)), counts)
+        rows = np.repeat(starts[chosen] - np.r_[0, np.cumsum(counts)[:-1]], counts) + np.arange(counts.sum())
+        h, score = voice_verdict.forward(params, x[rows], linear=True)
+        top = np.full(len(chosen), -np.inf)
+        np.maximum.at(top, note, score)
+        weight = np.exp(score - top[note])
+        total = np.bincount(note, weight, len(chosen))
+        right = np.bincount(note, weight * label[rows], len(chosen))
+        d = weight / total[note] - label[rows] * weight / right[note]
+        d = (d + pointwise * (1.0 / (1.0 + np.exp(-score)) - label[rows])) / len(chosen)
+        dh = np.outer(d, params[2]) * (1 - h * h)
+        return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
+
+    return voice_verdict.adam(params, gradients, epochs, len(starts), batch=batch, rng=rng)
+
+
 def choose(notes, p):
     """Each note's row of the largest probability, by note id."""
     order = np.lexsort((-p, notes))
@@ -93,8 +127,9 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="the first member's seed in each group")
     parser.add_argument("--members", type=int, default=5, help="members trained on the renders not in a hall")
     parser.add_argument("--hall-members", type=int, default=5, help="members trained on all the renders")
-    parser.add_argument("--epochs", type=int, default=40)
-    parser.add_argument("--batch", type=int, default=2048)
+    parser.add_argument("--epochs", type=int, default=60)
+    parser.add_argument("--batch", type=int, default=256, help="notes a batch")
+    parser.add_argument("--pointwise", type=float, default=0.3, help="the weight of each place's own cross-entropy")
     parser.add_argument("--rows", help="read the rows from this file if it exists, else write them there")
     args = parser.parse_args()
     rows = cached_rows(args.rows, lambda: read_rows(os.path.join(args.build, "note_end_features"), args.renders))
@@ -108,7 +143,8 @@ def main():
         training = rows_of_group & ~valid
         mean, spread = x[training].mean(0), x[training].std(0) + 1e-6
         z = (x[training] - mean) / spread
-        members += [(mean, spread, voice_verdict.train(z, label[training], args.hidden, args.seed + m, args.epochs, args.batch))
+        members += [(mean, spread, train_choice(z, label[training], notes[training], args.hidden, args.seed + m,
+                                                args.epochs, args.batch, args.pointwise))
                     for m in range(count)]
     p = mean_verdict(x, members)
     decoded = x[:, 0] > 0.5
@@ -132,7 +168,8 @@ def main():
     renders = len(np.unique(notes // 100000))
     write_members(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), f"""\
 // The note-end verdict's weights, written by train/note_ends.py (commit
-// {commit}, {args.epochs} epochs in batches of {args.batch}, {args.hidden} hidden units) from
+// {commit}, {args.epochs} epochs in batches of {args.batch} notes, {args.hidden} hidden units, the places'
+// own cross-entropy weighing {args.pointwise}) from
 // {renders} renders of {len(np.unique(seed))} pieces ({len(np.unique(notes[in_hall] // 100000))} of them in a hall); do not edit. Members
 // 1-{args.members} learnt from the renders not in a hall, members {args.members + 1}-{len(members)} from all, each
 // group from seeds {args.seed}-{args.seed + max(args.members, args.hall_members) - 1}.""", figures_text, members)
