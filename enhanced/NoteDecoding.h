@@ -46,7 +46,7 @@ struct DecodingSettings {
     // 0.803 / 0.594, 0.804 / 0.600, 0.803 / 0.602, 0.801 / 0.600, 0.799 /
     // 0.599). Again the more cautious within 0.005 of the best. Since a
     // repeated key run together is parted again where its note is ended
-    // before its key stops sounding (NoteEndSettings::restartSeconds), a
+    // before its key stops sounding (a rule of the note ends then), a
     // surer restrike loses fewer repeats: on the 240 tuning renders, the
     // later music and the melodies in the top and bottom two octaves, 0.12
     // gave 0.8837 / 0.7496, 0.8377 / 0.6814, 0.8361 / 0.4313, 0.7010 /

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <optional>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndModel.h"
@@ -264,20 +263,6 @@ void visitPlaces(const std::vector<TrackedNote>& notes, const NoteLayout& layout
 
 } // namespace
 
-std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
-                                        const NoteProbabilities& probabilities, int lowestKey, double stepSeconds,
-                                        const NoteEndSettings& settings) {
-    const std::uint32_t decodedEnd = endStep(note);
-    if (!(stepSeconds > 0) || note.key < lowestKey || static_cast<std::size_t>(note.key - lowestKey) >= strengths.keys() ||
-        end <= note.firstStep || decodedEnd > std::min(probabilities.steps(), strengths.steps()))
-        return std::nullopt;
-    const auto least = std::max(1L, std::lround(settings.restartSeconds / stepSeconds));
-    if (static_cast<std::int64_t>(end) + least > decodedEnd) return std::nullopt;
-    const auto key = static_cast<std::size_t>(note.key - lowestKey);
-    if (probabilities.meanSounding(key, end, decodedEnd) < settings.restartSounding) return std::nullopt;
-    return notePart(note, end, decodedEnd, strengths, probabilities, lowestKey);
-}
-
 TrackedNote notePart(const TrackedNote& note, std::uint32_t first, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
                      const NoteProbabilities& probabilities, int lowestKey) {
     const auto key = static_cast<std::size_t>(note.key - lowestKey);
@@ -396,20 +381,6 @@ void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>
                             chosen[places[p].index] = places[p].step;
                         }
                 });
-    const std::size_t count = notes.size();
-    const auto reach = static_cast<std::uint32_t>(std::lround(settings.restartOnsetSeconds / stepSeconds));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (chosen[i] <= notes[i].firstStep) continue;
-        std::optional<TrackedNote> rest =
-            soundingRest(notes[i], chosen[i], strengths, probabilities, lowestKey, stepSeconds, settings);
-        notes[i].lastStep = chosen[i] - 1;
-        if (!rest) continue;
-        // Ended at a release just before a chord, the repeat begins with it.
-        const auto next = layout.from(chosen[i]);
-        if (next != layout.onsets.end() && next->step <= chosen[i] + reach) {
-            rest->firstStep = next->step;
-            rest->onsetStep = next->step;
-        }
-        notes.push_back(*rest);
-    }
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (chosen[i] > notes[i].firstStep) notes[i].lastStep = chosen[i] - 1;
 }

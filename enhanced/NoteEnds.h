@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "enhanced/KeyMatrix.h"
@@ -39,7 +38,11 @@
 // verdict is a mean: of five networks from seeds 1-5, 2.691 (2.671 with
 // the one network trained before it); of those five and five more that
 // also learnt from the renders in a hall, 2.694, and in a hall 0.680
-// against 0.675 (train/README.md).
+// against 0.675 (train/README.md). Each network learns to choose among a
+// note's places (a softmax over them, with a third of each place's own
+// cross-entropy beside it), not to weigh each place alone: on the
+// validation notes the likeliest place is right for 0.866 of them against
+// 0.854 (in a hall 0.844 against 0.820).
 struct NoteEndSettings {
     // The places looked at after the decoded end: a held piano note dies
     // away in a second or two, and a chord is rarely held longer than this
@@ -64,32 +67,14 @@ struct NoteEndSettings {
     // makes a peak every few steps. As many as onsets, so neither kind
     // crowds out the other.
     int mostReleases = 24;
-    // A note the verdict ends well before its decoded end while its key
-    // still sounds is a repeated key the decoder ran together with it (a
-    // bow's or an organ's repeat in a legato voice brings no onset the model
-    // is sure of, and the verdict ends the note at the next chord): the rest
-    // is a note of its own, begun at that end, where at least
-    // restartSeconds are left at a mean sounding probability of
-    // restartSounding. Note F1 / with ends (before: 0.8812 / 0.7489 on the
-    // tuning set's 240 renders, 0.8365 / 0.6834 on the later music): rests
-    // from 0.2 s at 0.5 gave 0.8800 / 0.7479 and 0.8330 / 0.6812 (a held
-    // bass under an arpeggio cut at its notes), at 0.7 0.8831 / 0.7513 and
-    // 0.8367 / 0.6839; from 0.4 s at 0.7 0.8842 / 0.7522 and 0.8382 /
-    // 0.6848; from 0.6 s at 0.6 0.8853 / 0.7526 and 0.8388 / 0.6854; from
-    // 0.8 s at 0.5, 0.6 or 0.7 0.8852-0.8853 / 0.7529-0.7530 and 0.8389-
-    // 0.8392 / 0.6855-0.6857; from 1 s at 0.7 0.8845 / 0.7524. Asking for
-    // a dip of the sound at the end (a bow's change) lost a third of the
-    // gain: most repeats run on without one. With the restrike threshold
-    // then raised to 0.2 (DecodingSettings), rests from 0.4, 0.6, 0.8 and
-    // 1 s (at 0.7, 0.6, 0.6, 0.6) gave 0.8845, 0.8857, 0.8858 and 0.8849
-    // on the tuning renders and 0.8397, 0.8405, 0.8406 and 0.8394 on the
-    // later music.
-    double restartSeconds = 0.8;
-    float restartSounding = 0.6f;
-    // The verdict may end the note at the release the note model hears
-    // just before the next chord: the rest, the repeat, begins with the
-    // first onset of another note within restartOnsetSeconds of that end.
-    double restartOnsetSeconds = 0.06;
+    // A note the verdict ended well before its decoded end while its key
+    // still sounded was once parted there, the rest a note of its own (a
+    // repeated key the decoder ran together). Since the repeat verdict
+    // (RepeatedKeys) parts such keys before the ends are chosen, that rule
+    // moved the tuning sets by 0.0001 or less, and with the verdict that
+    // learns to choose among a note's places it cost 0.004 of note F1 (a
+    // high piano note ending right while its ring sounds on gained a note
+    // at its end), so it is gone (train/README.md).
     // Also the peaks of the note model's onset probability inside the note
     // (of at least leastRestrike): where a repeat of its key may begin
     // (RepeatedKeys). The end verdict never learnt from them.
@@ -152,17 +137,7 @@ void noteEndProbabilities(const float* features, std::size_t rows, double* out);
 TrackedNote notePart(const TrackedNote& note, std::uint32_t first, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
                      const NoteProbabilities& probabilities, int lowestKey);
 
-// The part of note from end (a step before its decoded end) on, as a note
-// of its own begun there, where its key sounds on at least
-// settings.restartSeconds at a mean sounding probability of
-// settings.restartSounding; its peak is the key's largest strength there
-// (the note's, where the estimator did not hear the key).
-std::optional<TrackedNote> soundingRest(const TrackedNote& note, std::uint32_t end, const KeyMatrix<ShortFloat>& strengths,
-                                        const NoteProbabilities& probabilities, int lowestKey, double stepSeconds,
-                                        const NoteEndSettings& settings = {});
-
-// Ends every note at its likeliest place; where its key sounds on well
-// after that place, the rest is a note of its own (appended to notes).
+// Ends every note at its likeliest place.
 void chooseNoteEnds(std::vector<TrackedNote>& notes, const KeyMatrix<ShortFloat>& strengths,
                     const NoteProbabilities& probabilities, int lowestKey, const float* timbre, double stepSeconds,
                     const NoteEndSettings& settings = {});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <optional>
 
 #include "enhanced/NoteActivation.h"
 #include "enhanced/NoteEndGolden.h"
@@ -109,66 +108,6 @@ TEST(NoteEnds, ChoosingKeepsEveryNoteAndItsStart) {
     for (const TrackedNote& note : notes) EXPECT_GT(note.lastStep, note.firstStep);
     EXPECT_LT(notes[0].lastStep, 90u); // not past the key's next strike
     EXPECT_EQ(notes[1].firstStep, 45u);
-}
-
-// C4 decoded from step 10 to 99, its key sounding throughout: what is left
-// after an end the verdict chose is a note of its own where enough of it
-// sounds surely enough (40 steps at 0.6 by default).
-TEST(NoteEnds, TheRestOfANoteThatSoundsOnIsANoteOfItsOwn) {
-    struct Case {
-        const char* what;
-        std::uint32_t end;
-        float sounding;
-        float strength;
-        bool isNote;
-    };
-    const Case cases[] = {
-        {"sure and long", 50, 0.9f, 2.0f, true},
-        {"exactly long enough", 60, 0.9f, 2.0f, true},
-        {"too short", 61, 0.9f, 2.0f, false},
-        {"not sure enough", 50, 0.5f, 2.0f, false},
-        {"not heard by the estimator", 50, 0.9f, 0.0f, true},
-        {"the end at the note's start", 10, 0.9f, 2.0f, false},
-    };
-    for (const Case& c : cases) {
-        Recording recording(200);
-        recording.sound(60, 10, 50, 3.0f, 0.9f);
-        recording.sound(60, 50, 100, c.strength, c.sounding);
-        TrackedNote note = trackedNote(60, 10.0, 99);
-        note.peak = 3.0f;
-        const std::optional<TrackedNote> rest =
-            soundingRest(note, c.end, recording.strengths, recording.probabilities, lowestKey, stepSeconds);
-        ASSERT_EQ(rest.has_value(), c.isNote) << c.what;
-        if (!rest) continue;
-        EXPECT_EQ(rest->key, 60) << c.what;
-        EXPECT_EQ(rest->firstStep, c.end) << c.what;
-        EXPECT_DOUBLE_EQ(rest->onsetStep, c.end) << c.what;
-        EXPECT_EQ(rest->lastStep, 99u) << c.what;
-        EXPECT_FLOAT_EQ(rest->peak, c.strength > 0.0f ? c.strength : 3.0f) << c.what;
-    }
-}
-
-// A voice that keeps its key from one chord to the next (C4 over E4 then
-// F4), its note run together by the decoder: the sound dips and the note
-// model hears a release as the next chord begins, and the key sounds on.
-// The verdict ends the note at the release or at the chord; the rest, the
-// repeat, begins with the chord.
-TEST(NoteEnds, ARepeatRunTogetherIsPartedWhereTheNoteEnds) {
-    Recording recording(200);
-    recording.sound(60, 10, 100, 1.0f, 0.95f);
-    recording.sound(60, 47, 50, 0.0f, 0.5f);
-    recording.release(60, 48, 0.7f);
-    recording.sound(64, 10, 50, 1.0f, 0.95f);
-    recording.sound(65, 50, 100, 1.0f, 0.95f);
-    std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 99), trackedNote(64, 10.0, 49), trackedNote(65, 50.0, 99)};
-    for (TrackedNote& note : notes) note.peak = 1.0f;
-    chooseNoteEnds(notes, recording.strengths, recording.probabilities, lowestKey, timbre, stepSeconds);
-    ASSERT_EQ(notes.size(), 4u);
-    EXPECT_GE(notes[0].lastStep, 47u);
-    EXPECT_LE(notes[0].lastStep, 49u);
-    EXPECT_EQ(notes[3].key, 60);
-    EXPECT_EQ(notes[3].firstStep, 50u);
-    EXPECT_EQ(notes[3].lastStep, 99u);
 }
 
 // The C++ inference gives what the training program computed with the
