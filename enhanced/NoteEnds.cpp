@@ -169,7 +169,7 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, EndKind k
     const std::int64_t decodedEnd = endStep(note);
     const std::int64_t first = std::min(at, decodedEnd);
     const std::int64_t last = std::max(at, decodedEnd);
-    f[24] = static_cast<float>(probabilities.meanSounding(context.key, first, last));
+    f[soundingBetween] = static_cast<float>(probabilities.meanSounding(context.key, first, last));
     f[25] = decibelsUnder(meanStrength(strengths, context.key, first, last), note.peak);
     f[26] = kind == EndKind::release ? 1.0f : 0.0f;
     return place;
@@ -250,12 +250,17 @@ void visitPlaces(const std::vector<TrackedNote>& notes, const NoteLayout& layout
         addReleases(found, note, context.key, shortest, probabilities, settings);
         if (settings.restrikes) addRestrikes(found, note, context.key, shortest, probabilities, settings);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Sure of the key up to its decoded end: the sound stopped there.
+        const bool stopped = probabilities.meanSounding(context.key, std::int64_t{decodedEnd} - 3, decodedEnd) >=
+                             settings.sureBeforeStop;
         std::size_t onsetsBefore = 0;
         places.clear();
         for (const auto& [step, kind] : found) {
-            places.push_back(describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities, timbre,
-                                           stepSeconds, settings));
+            const EndPlace place = describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities,
+                                                 timbre, stepSeconds, settings);
             onsetsBefore += kind == EndKind::onset;
+            if (stopped && step > decodedEnd && place.features[soundingBetween] < settings.leastSoundingPast) continue;
+            places.push_back(place);
         }
         visit(places);
     }

@@ -75,6 +75,20 @@ struct NoteEndSettings {
     // learns to choose among a note's places it cost 0.004 of note F1 (a
     // high piano note ending right while its ring sounds on gained a note
     // at its end), so it is gone (train/README.md).
+    // Where the note model was sure of the key (a mean of sureBeforeStop
+    // in the three steps before the decoded end) and then hears it under
+    // leastSoundingPast between the decoded end and a place after it, the
+    // sound stopped: the key was let go, and the place is none. Of the
+    // training's 53,635 such places 0.03 % were right (of its 470,866
+    // places past the decoded end, 15 %); a piano's held note that fades
+    // is not sure before its decoded end. Yet a note that stopped in a
+    // recording unlike the training's (a plain synthesised organ) was
+    // carried on over a second of silence to the next note. Asking
+    // nothing of before (every place past the end under 0.02, 0.29 of them):
+    // the four tuning sets' ends +0.006, the bass set's -0.007 (a held
+    // piano bass ended where it fades).
+    float sureBeforeStop = 0.7f;
+    float leastSoundingPast = 0.02f;
     // Also the peaks of the note model's onset probability inside the note
     // (of at least leastRestrike): where a repeat of its key may begin
     // (RepeatedKeys). The end verdict never learnt from them.
@@ -97,6 +111,9 @@ struct NoteEndSettings {
 // and the decoded end, the mean sounding probability and the key's mean
 // level against the note's peak (dB); whether it is a release.
 inline constexpr std::size_t noteEndFeatureCount = 27;
+// The feature that holds the mean sounding probability between the place
+// and the decoded end.
+inline constexpr std::size_t soundingBetween = 24;
 enum class EndKind {
     decoded, // the decoder's end
     onset,   // another note's onset

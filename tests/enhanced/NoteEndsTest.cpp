@@ -86,6 +86,33 @@ TEST(NoteEnds, PlacesAreTheDecodedEndReleasesAndTheOnsetsUntilTheKeyIsStruckAgai
     EXPECT_EQ(placesOf(places, 5), (std::vector<std::uint32_t>{91}));
 }
 
+// C4 sounds from step 10 to 40, then the next note begins at 80: a note the
+// model was sure of up to its decoded end that falls silent stopped there,
+// while one that faded or that still sounds faintly may have been held.
+TEST(NoteEnds, ANoteThatStoppedDoesNotEndPastTheSilence) {
+    struct Case {
+        const char* what;
+        float before;
+        float after;
+        std::vector<std::uint32_t> places;
+    };
+    const Case cases[] = {
+        {"sure, then silent", 0.9f, 0.0f, {41}},
+        {"sure, then just under the least sounding", 0.9f, 0.015f, {41}},
+        {"faded", 0.5f, 0.0f, {41, 80}},
+        {"sure, then sounding faintly", 0.9f, 0.05f, {41, 80}},
+    };
+    for (const Case& c : cases) {
+        Recording recording(200);
+        recording.sound(60, 10, 41, 1.0f, c.before);
+        recording.sound(60, 41, 80, 0.0f, c.after);
+        const std::vector<TrackedNote> notes = {trackedNote(60, 10.0, 40), trackedNote(67, 80.0, 120)};
+        const std::vector<EndPlace> places =
+            endPlaces(notes, recording.strengths, recording.probabilities, lowestKey, timbre, stepSeconds);
+        EXPECT_EQ(placesOf(places, 0), c.places) << c.what;
+    }
+}
+
 // A note held under a run ends at one of its first onsets at most.
 TEST(NoteEnds, ANoteUnderARunEndsAtOneOfItsFirstOnsets) {
     Recording recording(400);
