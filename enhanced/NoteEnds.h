@@ -39,7 +39,7 @@
 // the one network trained before it); of those five and five more that
 // also learnt from the renders in a hall, 2.694, and in a hall 0.680
 // against 0.675 (train/README.md). Each network learns to choose among a
-// note's places (a softmax over them, with a third of each place's own
+// note's places (a softmax over them, with 0.3 of each place's own
 // cross-entropy beside it), not to weigh each place alone: on the
 // validation notes the likeliest place is right for 0.866 of them against
 // 0.854 (in a hall 0.844 against 0.820).
