@@ -101,6 +101,12 @@ double meanStrength(const KeyMatrix<ShortFloat>& strengths, std::size_t key, std
     return meanOver(strengths.steps(), first, last, [&](std::uint32_t step) { return fromShortFloat(strengths.at(step, key)); });
 }
 
+// The note model's mean sounding probability of key between two steps,
+// whichever comes first.
+float soundingBetween(const NoteProbabilities& probabilities, std::size_t key, std::int64_t one, std::int64_t other) {
+    return static_cast<float>(probabilities.meanSounding(key, std::min(one, other), std::max(one, other)));
+}
+
 double largestOffset(const NoteProbabilities& probabilities, std::size_t key, std::int64_t first, std::int64_t last) {
     double largest = 0.0;
     for (std::int64_t step = std::max<std::int64_t>(first, 0); step < std::min<std::int64_t>(last, probabilities.steps()); ++step)
@@ -169,7 +175,7 @@ EndPlace describePlace(const NoteContext& context, std::uint32_t step, EndKind k
     const std::int64_t decodedEnd = endStep(note);
     const std::int64_t first = std::min(at, decodedEnd);
     const std::int64_t last = std::max(at, decodedEnd);
-    f[soundingBetween] = static_cast<float>(probabilities.meanSounding(context.key, first, last));
+    f[24] = soundingBetween(probabilities, context.key, at, decodedEnd);
     f[25] = decibelsUnder(meanStrength(strengths, context.key, first, last), note.peak);
     f[26] = kind == EndKind::release ? 1.0f : 0.0f;
     return place;
@@ -256,11 +262,12 @@ void visitPlaces(const std::vector<TrackedNote>& notes, const NoteLayout& layout
         std::size_t onsetsBefore = 0;
         places.clear();
         for (const auto& [step, kind] : found) {
-            const EndPlace place = describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities,
-                                                 timbre, stepSeconds, settings);
+            const bool silentPast = stopped && step > decodedEnd &&
+                                    soundingBetween(probabilities, context.key, decodedEnd, step) < settings.leastSoundingPast;
+            if (!silentPast)
+                places.push_back(describePlace(context, step, kind, onsetsBefore, layout, strengths, probabilities,
+                                               timbre, stepSeconds, settings));
             onsetsBefore += kind == EndKind::onset;
-            if (stopped && step > decodedEnd && place.features[soundingBetween] < settings.leastSoundingPast) continue;
-            places.push_back(place);
         }
         visit(places);
     }

@@ -111,9 +111,6 @@ struct NoteEndSettings {
 // and the decoded end, the mean sounding probability and the key's mean
 // level against the note's peak (dB); whether it is a release.
 inline constexpr std::size_t noteEndFeatureCount = 27;
-// The feature that holds the mean sounding probability between the place
-// and the decoded end.
-inline constexpr std::size_t soundingBetween = 24;
 enum class EndKind {
     decoded, // the decoder's end
     onset,   // another note's onset

@@ -37,6 +37,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import voice_verdict  # noqa: E402
+from members import head_commit  # noqa: E402
 from renders import cached_rows, gather_rows, labelled_renders, seed_of  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
@@ -91,8 +92,7 @@ def train_choice(x, label, notes, hidden, seed, epochs, batch, pointwise):
     known = np.add.reduceat(label, starts) > 0
     starts, lengths = starts[known], lengths[known]
     rng = np.random.default_rng(seed)
-    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+    params = voice_verdict.initial_params(x.shape[1], hidden, rng)
 
     def gradients(params, chosen):
         counts = lengths[chosen]
@@ -106,8 +106,7 @@ def train_choice(x, label, notes, hidden, seed, epochs, batch, pointwise):
         right = np.bincount(note, weight * label[rows], len(chosen))
         d = weight / total[note] - label[rows] * weight / right[note]
         d = (d + pointwise * (1.0 / (1.0 + np.exp(-score)) - label[rows])) / len(chosen)
-        dh = np.outer(d, params[2]) * (1 - h * h)
-        return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
+        return voice_verdict.backward(params, x[rows], h, d)
 
     return voice_verdict.adam(params, gradients, epochs, len(starts), batch=batch, rng=rng)
 
@@ -164,7 +163,7 @@ def main():
     alone = [right_share(notes[idx], label[idx], choose(notes[idx], mean_verdict(x[idx], [member]))) for member in members]
     figures_text.append("validation, each member alone: right at the likeliest place " + ", ".join(f"{a:.3f}" for a in alone))
     print(figures_text[-1], flush=True)
-    commit = subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    commit = head_commit()
     renders = len(np.unique(notes // 100000))
     write_members(os.path.join(HERE, "..", "enhanced", "NoteEndModel.h"), f"""\
 // The note-end verdict's weights, written by train/note_ends.py (commit

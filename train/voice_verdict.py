@@ -50,18 +50,29 @@ def adam(params, gradients, epochs, count, rate=0.01, batch=0, rng=None, after_e
     return params
 
 
+def initial_params(inputs, hidden, rng):
+    """A network's first parameters, drawn from rng."""
+    return [rng.normal(0, 1 / np.sqrt(inputs), (inputs, hidden)), np.zeros(hidden),
+            rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+
+
+def backward(params, x, h, d):
+    """The parameters' gradients, given the inputs x, their hidden units h
+    and the loss's gradient d with respect to each row's output."""
+    dh = np.outer(d, params[2]) * (1 - h * h)
+    return [x.T @ dh, dh.sum(0), h.T @ d, d.sum()]
+
+
 def train(x, y, hidden, seed, epochs, batch, linear=False):
     """A verdict trained on cross-entropy, or (linear) an estimate on the
     Huber loss of one unit."""
     rng = np.random.default_rng(seed)
-    params = [rng.normal(0, 1 / np.sqrt(x.shape[1]), (x.shape[1], hidden)), np.zeros(hidden),
-              rng.normal(0, 1 / np.sqrt(hidden), hidden), np.zeros(())]
+    params = initial_params(x.shape[1], hidden, rng)
 
     def gradients(params, rows):
         h, p = forward(params, x[rows], linear)
         d = (np.clip(p - y[rows], -1.0, 1.0) if linear else p - y[rows]) / len(rows)
-        dh = np.outer(d, params[2]) * (1 - h * h)
-        return [x[rows].T @ dh, dh.sum(0), h.T @ d, d.sum()]
+        return backward(params, x[rows], h, d)
 
     return adam(params, gradients, epochs, len(x), batch=batch, rng=rng)
 
