@@ -67,6 +67,38 @@ ActivationFeatures::ActivationFeatures(const KeyTracks& tracks, int lowestKey, d
         flux_[step] = reference > 0.0f ? flux[step] / reference : 0.0f;
     }
     measureTimbre(loudest, settings.timbreShare);
+    measureBands(tracks.bands);
+}
+
+// Each band in decades against the loudest within bandLevelSteps, once:
+// every row reads bandPatchSize of them.
+void ActivationFeatures::measureBands(const KeyMatrix<ShortFloat>& bands) {
+    const std::uint32_t steps = bands.steps();
+    std::vector<float> loudest(steps, 0.0f);
+    for (std::uint32_t step = 0; step < steps; ++step)
+        for (std::size_t key = 0; key < bands.keys(); ++key)
+            loudest[step] = std::max(loudest[step], fromShortFloat(bands.at(step, key)));
+    const std::vector<float> level = enhanced::nearbyMaxima(loudest, bandLevelSteps);
+    bandDecades_ = KeyMatrix<float>(bands.keys(), steps);
+    for (std::uint32_t step = 0; step < steps; ++step) {
+        const float reference = std::max(level[step], 1e-9f);
+        for (std::size_t key = 0; key < bands.keys(); ++key) {
+            const float band = fromShortFloat(bands.at(step, key));
+            bandDecades_.at(step, key) = std::clamp(std::log10((band + 1e-6f * reference) / reference), bandFloorDecades, 0.5f);
+        }
+    }
+}
+
+void ActivationFeatures::bandPatch(std::size_t key, std::uint32_t step, float* out) const {
+    const auto steps = static_cast<std::int64_t>(bandDecades_.steps());
+    const auto keys = static_cast<std::int64_t>(bandDecades_.keys());
+    for (const int offset : bandPatchOffsets) {
+        const auto at = static_cast<std::uint32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(step) + offset, 0, steps - 1));
+        for (int apart = -bandPatchBelow; apart <= bandPatchAbove; ++apart) {
+            const std::int64_t other = static_cast<std::int64_t>(key) + apart;
+            *out++ = other >= 0 && other < keys ? bandDecades_.at(at, static_cast<std::size_t>(other)) : bandFloorDecades;
+        }
+    }
 }
 
 // An organ with a sixteen-foot rank sounds each note with its octave below,

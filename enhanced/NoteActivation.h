@@ -34,6 +34,17 @@ inline constexpr std::size_t memoryFeatures = 2;
 // above, then how often a pitch was found an octave below and above.
 inline constexpr std::size_t timbreFeatures = 6;
 inline constexpr std::size_t activationFeatureCount = 48 + memoryFeatures + timbreFeatures;
+// The spectrum around a key as it is (the bands of KeyTracks), as the
+// sounding's second reading weighs it (enhanced/BandSounding): from two
+// octaves below the key (whose partial it may be) to three above (its
+// partials up to the 8th), two steps either side, against the loudest band
+// within a second; floorDecades where nothing sounds.
+inline constexpr int bandPatchBelow = 24;
+inline constexpr int bandPatchAbove = 36;
+inline constexpr int bandPatchOffsets[] = {-2, 0, 2};
+inline constexpr std::size_t bandLevelSteps = 50;
+inline constexpr float bandFloorDecades = -6.0f;
+inline constexpr std::size_t bandPatchSize = (bandPatchBelow + bandPatchAbove + 1) * std::size(bandPatchOffsets);
 
 struct ActivationSettings {
     // The level that strengths and saliences are read against: the
@@ -84,6 +95,12 @@ public:
         enhanced::TrailingMaximum<ShortFloat, memoryWidth> presenceMemory;
         enhanced::TrailingMaximum<ShortFloat, memoryWidth> strengthMemory;
     };
+    // The spectrum around the key at step as it is (bandPatchSize values):
+    // the KeyTracks bands from bandPatchBelow keys under it to
+    // bandPatchAbove over it, at bandPatchOffsets steps, in decades against
+    // the loudest band within bandLevelSteps either side.
+    void bandPatch(std::size_t key, std::uint32_t step, float* out) const;
+
     // The recording's timbre features (timbreFeatures of them).
     const float* timbre() const { return timbre_; }
     // The activationFeatureCount features of key (from the lowest, 0) at step.
@@ -96,10 +113,12 @@ private:
     void remember(Window& window, std::int64_t key, std::int64_t step, float level, float* out) const;
     void move(Window& window, std::int64_t key, std::int64_t step, float level) const;
     void measureTimbre(const std::vector<float>& loudest, float share);
+    void measureBands(const KeyMatrix<ShortFloat>& bands);
 
     const KeyMatrix<ShortFloat>& strengths_;
     const KeyMatrix<ShortFloat>& presences_;
     const KeyMatrix<std::uint8_t>& rises_;
+    KeyMatrix<float> bandDecades_; // the bands against the loudest nearby, in decades
     int lowestKey_;
     std::vector<float> level_; // per step
     std::vector<float> flux_;  // against the largest nearby, per step

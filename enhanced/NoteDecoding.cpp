@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "analysis/WorkSplit.h"
+#include "enhanced/BandSounding.h"
 #include "enhanced/OnsetTiming.h"
 #include "enhanced/SmallMath.h"
 
@@ -92,9 +93,10 @@ void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivati
         values->assign(steps, 0.0f);
     const auto weigh = [&] {
         noteActivations(batch.rows, batch.count, batch.weighed);
+        bandSoundings(batch.rows, batch.weighed, batch.patches, batch.count, batch.soundings);
         for (std::size_t r = 0; r < batch.count; ++r) {
             activations.onset[batch.steps[r]] = batch.weighed[r].onset;
-            activations.sounding[batch.steps[r]] = batch.weighed[r].sounding;
+            activations.sounding[batch.steps[r]] = batch.soundings[r];
             activations.offset[batch.steps[r]] = batch.weighed[r].offset;
         }
         batch.count = 0;
@@ -102,6 +104,7 @@ void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivati
     for (std::uint32_t step = 0; step < steps; ++step) {
         if (!features.considered(key, step)) continue;
         features.of(key, step, batch.rows + batch.count * activationFeatureCount, batch.window);
+        features.bandPatch(key, step, batch.patches + batch.count * bandPatchSize);
         batch.steps[batch.count++] = step;
         if (batch.count == activationBatchRows) weigh();
     }

@@ -93,11 +93,14 @@ struct ActivationBatch {
     float rows[activationBatchRows * activationFeatureCount];
     std::uint32_t steps[activationBatchRows];
     Activation weighed[activationBatchRows];
+    float patches[activationBatchRows * bandPatchSize];
+    float soundings[activationBatchRows];
     std::size_t count = 0;
     ActivationFeatures::Window window;
 };
 
-// The activations of one key at every step (0 where it is not considered).
+// The activations of one key at every step (0 where it is not considered),
+// the sounding as enhanced/BandSounding reads it again.
 void weighKey(const ActivationFeatures& features, std::uint32_t key, KeyActivations& activations, ActivationBatch& batch);
 
 // The note model's sounding and offset probabilities of every key at every

@@ -100,7 +100,7 @@ TEST(NoteActivation, WindowGivesTheFeaturesTakenAfresh) {
     constexpr std::size_t keys = 30;
     constexpr std::uint32_t steps = 400;
     KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<std::uint8_t>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
     KeyMatrix<ShortFloat>& strengths = tracks.strengths;
     KeyMatrix<ShortFloat>& presences = tracks.presences;
     for (std::uint32_t step = 0; step < steps; ++step) {
@@ -135,7 +135,7 @@ TEST(NoteActivation, TimbreIsTheRecordingsAtItsClearSteps) {
     constexpr std::size_t keys = 40;
     constexpr std::uint32_t steps = 300;
     KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<std::uint8_t>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
     for (std::uint32_t step = 0; step < steps; ++step) {
         const std::size_t key = 14 + step / 25 % 6;
         const bool soft = step >= 200;
@@ -170,7 +170,7 @@ TEST(NoteActivation, MemoryIsTheSecondBeforeTheContext) {
     constexpr std::size_t keys = 20;
     constexpr std::uint32_t steps = 300;
     KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<std::uint8_t>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
     for (std::uint32_t step = 0; step < steps; ++step) tracks.strengths.at(step, 3) = toShortFloat(10.0f); // the level
     for (std::uint32_t step = 100; step < 150; ++step) {
         tracks.strengths.at(step, 7) = toShortFloat(step == 120 ? 5.0f : 1.0f);

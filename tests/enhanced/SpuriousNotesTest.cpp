@@ -22,7 +22,7 @@ const float timbre[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
 
 struct Recording {
     KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<std::uint8_t>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
     NoteProbabilities probabilities{keys, steps};
 };
 

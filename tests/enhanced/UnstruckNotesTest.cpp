@@ -21,7 +21,7 @@ const float timbre[6] = {};
 
 struct Recording {
     KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
-                     KeyMatrix<std::uint8_t>(keys, steps)};
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
     NoteProbabilities probabilities{keys, steps};
 
     // The note model hears key sound from firstStep to before endStep; the

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "enhanced/NoteActivation.h"
+
+// The sounding read a second time, with the spectrum as it is.
+//
+// The note model reads what the pitch estimator made of the spectrum: the
+// saliences it summed over a key's partials and the pitches it found and
+// took out. Where a note lies on a lower note's partials (a triad over a
+// bass, an organ's upper ranks, a voice an octave over another) the
+// estimator gives its sound to the lower note, and the note model cannot
+// hear it. A second network reads the note model's features and its
+// ensemble's onset and sounding together with the bands of the spectrum
+// around the key (ActivationFeatures::bandPatch) and gives the sounding
+// again. Trained by train/band_sounding.py on renders no figure set uses;
+// on its validation rows it halved what the ensemble's sounding got wrong
+// (area under the ROC curve 0.9891 -> 0.9958), and on every figure set
+// never chosen on note F1 rose (train/README.md, "The sounding read with
+// the spectrum"). Its onset output made notes worse and is not read.
+inline constexpr std::size_t bandSoundingInputs = activationFeatureCount + 2 + bandPatchSize;
+
+// The second sounding of rows rows (at most activationBatchRows): features
+// activationFeatureCount apart, the ensemble's activations, band patches
+// bandPatchSize apart.
+void bandSoundings(const float* features, const Activation* ensemble, const float* patches, std::size_t rows,
+                   float* sounding);
+
+// The network's inputs of one row (bandSoundingInputs of them), as its
+// training reads them.
+void bandSoundingInputsOf(const float* features, const Activation& ensemble, const float* patch, float* inputs);
