@@ -38,12 +38,15 @@ inline constexpr std::size_t activationFeatureCount = 48 + memoryFeatures + timb
 // sounding's second reading weighs it (enhanced/BandSounding): from two
 // octaves below the key (whose partial it may be) to three above (its
 // partials up to the 8th), two steps either side, against the loudest band
-// within a second; floorDecades where nothing sounds.
+// within a second, and no less than bandFloorDecades (80 dB under it: the
+// 16-bit noise of a recording 30 dB under full scale lies below, so that
+// the level does not change what is read; at 120 dB the notes of such a
+// recording differed).
 inline constexpr int bandPatchBelow = 24;
 inline constexpr int bandPatchAbove = 36;
 inline constexpr int bandPatchOffsets[] = {-2, 0, 2};
 inline constexpr std::size_t bandLevelSteps = 50;
-inline constexpr float bandFloorDecades = -6.0f;
+inline constexpr float bandFloorDecades = -4.0f;
 inline constexpr std::size_t bandPatchSize = (bandPatchBelow + bandPatchAbove + 1) * std::size(bandPatchOffsets);
 
 struct ActivationSettings {

@@ -5,8 +5,9 @@ The note model reads what the pitch estimator made of the spectrum; this
 network reads the note model's features, its ensemble's onset and sounding
 and the spectrum's bands around the key (ActivationFeatures::bandPatch),
 and gives the sounding again. The script runs build/band_sounding_features
-on a random --share of the renders in a folder (note_data.py --keep
-renders, with their written notes beside them), labels the rows as
+on a random --share of the renders in a folder and on all of those in each
+--whole folder (note_data.py --keep renders, with their written notes
+beside them), labels the rows as
 note_data.py does (sounding where a written note of the key sounds; onset
 1 at a written start, falling to 0 at ONSET_REACH_SECONDS), keeps --most of
 them at random and trains, with every fifth seed's music kept for
@@ -18,7 +19,7 @@ by family, for the ensemble and for the network (with --compare also for
 the same network without the bands), and writes
 enhanced/BandSoundingModel.h and tests/enhanced/BandSoundingGolden.h.
 
-    train/band_sounding.py RENDERS [--share 0.15] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
+    train/band_sounding.py RENDERS [--share 0.15] [--whole FOLDER] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
                            [--rows CACHE.npy] [--compare] [--build build]
 """
 import argparse
@@ -67,6 +68,8 @@ def gather(args):
     wavs = labelled_renders(args.renders)
     random.Random(args.seed).shuffle(wavs)
     wavs = wavs[:int(len(wavs) * args.share)]
+    for folder in args.whole:
+        wavs += labelled_renders(folder)
     program = os.path.join(args.build, "band_sounding_features")
     with ThreadPoolExecutor(os.cpu_count()) as pool:
         return np.vstack(list(pool.map(lambda w: rows_of(program, w), wavs)))
@@ -171,6 +174,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("renders")
     parser.add_argument("--share", type=float, default=0.15, help="of the renders, drawn at random")
+    parser.add_argument("--whole", action="append", default=[], help="a folder whose renders are all taken")
     parser.add_argument("--most", type=int, default=2500000, help="rows at most, drawn at random")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=6)

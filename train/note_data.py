@@ -25,7 +25,8 @@ melodies in the top or bottom two octaves (from a seed of their own, apart
 from the figures' own seeds).
 
 With --keep, the renders are kept in DIR (and taken from there when they
-are already made), so that new features need no new renders.
+are already made), each with its written notes as MIDI beside it, so that
+new features need no new renders.
 """
 import argparse
 import os
@@ -293,6 +294,8 @@ def main():
                 seed = int(name.split("-")[0])
                 if not (args.keep and os.path.exists(stem + ".wav")):
                     render_additive(notes, stem + ".wav", random.Random(f"{name} additive {variant}"))
+                    if args.keep:  # the written notes beside it, as the other renders have them
+                        figures.write_midi(stem + ".mid", notes, INSTRUMENTS[family])
                 ref = [(start, start + held, key) for key, start, held, _ in notes]
                 parts.append(rows_of(program, stem + ".wav", ref, seed, rng))
                 print(f"additive {variant} {name}: {len(parts[-1])} rows", flush=True)

@@ -198,3 +198,35 @@ TEST(NoteActivation, MemoryIsTheSecondBeforeTheContext) {
 }
 
 } // namespace
+
+// The band patch holds the spectrum around the key in decades against the
+// loudest band within bandLevelSteps, from bandPatchBelow keys under it to
+// bandPatchAbove over it, the floor where there is no key or nothing
+// sounds, and the recording's first step for the steps before it.
+TEST(NoteActivation, BandPatchIsTheSpectrumAroundTheKeyAgainstTheLoudestNearby) {
+    constexpr std::size_t keys = 70;
+    constexpr std::uint32_t steps = 200;
+    KeyTracks tracks{KeyMatrix<ShortFloat>(keys, steps), KeyMatrix<ShortFloat>(keys, steps), std::vector<float>(steps),
+                     KeyMatrix<std::uint8_t>(keys, steps), KeyMatrix<ShortFloat>(keys, steps)};
+    for (std::uint32_t step = 0; step < steps; ++step) tracks.bands.at(step, 30) = toShortFloat(1.0f);
+    tracks.bands.at(40, 50) = toShortFloat(10.0f);  // 30 steps after step 10: within reach
+    tracks.bands.at(150, 50) = toShortFloat(10.0f); // 51 steps after step 99: beyond
+    const ActivationFeatures features(tracks, 40, 0.02);
+    const auto at = [](std::size_t offset, int apart) {
+        return offset * (bandPatchBelow + bandPatchAbove + 1) + static_cast<std::size_t>(apart + bandPatchBelow);
+    };
+    constexpr std::size_t now = 1; // bandPatchOffsets[1] is the step itself
+    static_assert(bandPatchOffsets[now] == 0);
+    float patch[bandPatchSize];
+    features.bandPatch(30, 10, patch);
+    EXPECT_NEAR(patch[at(now, 0)], -1.0f, 1e-5f); // against the 10 at step 40
+    features.bandPatch(30, 40, patch);
+    EXPECT_NEAR(patch[at(now, 20)], 0.0f, 1e-5f); // key 50 is the loudest
+    EXPECT_NEAR(patch[at(0, 20)], bandFloorDecades, 1e-5f); // two steps before, nothing sounds there
+    features.bandPatch(30, 99, patch);
+    EXPECT_NEAR(patch[at(now, 0)], 0.0f, 1e-5f);  // both 10s are beyond reach
+    EXPECT_NEAR(patch[at(now, 1)], bandFloorDecades, 1e-5f);
+    features.bandPatch(0, 0, patch);
+    EXPECT_EQ(patch[at(now, -1)], bandFloorDecades);  // no key below the lowest
+    EXPECT_EQ(patch[at(0, 30)], patch[at(now, 30)]);  // two steps before the first is the first
+}
