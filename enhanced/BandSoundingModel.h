@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // The sounding's second reading's weights, written by train/band_sounding.py
-// (commit c831941, seed 1, 6 epochs, 32 hidden units, 8 threads)
+// (commit 49ffd2a, seed 1, 6 epochs, 32 hidden units, 8 threads)
 // from 2500000 rows of the renders of 312 pieces; do not edit. Inputs are
 // standardised by inputMean and inputSpread, two tanh layers, the sounding
 // logistic(second . soundingWeights + soundingBias). Training loss by epoch:
