@@ -19,7 +19,7 @@ by family, for the ensemble and for the network (with --compare also for
 the same network without the bands), and writes
 enhanced/BandSoundingModel.h and tests/enhanced/BandSoundingGolden.h.
 
-    train/band_sounding.py RENDERS [--share 0.15] [--whole FOLDER] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
+    train/band_sounding.py RENDERS [--share 0.15] [--whole FOLDER] [--keep-share 1] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
                            [--rows CACHE.npy] [--compare] [--build build]
 """
 import argparse
@@ -27,6 +27,7 @@ import os
 import random
 import subprocess
 import sys
+import zlib
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -46,11 +47,15 @@ FAMILIES = ["piano", "organ", "strings", "flute", "brass", "reed", "cello", "gui
 THREADS = 8
 
 
-def rows_of(program, wav):
-    """seed, family, sounding, onset, weight, features, ensemble (onset, sounding, offset), patch of a render."""
+def rows_of(program, wav, keep_share):
+    """seed, family, sounding, onset, weight, features, ensemble (onset, sounding, offset), patch of a render
+    (keep_share of its rows, drawn from the render's name)."""
     raw = subprocess.run([program, wav], capture_output=True, check=True).stdout
     rows = np.frombuffer(raw, dtype="<f4").reshape(-1, 3 + FEATURES + 3 + PATCH)
     step_seconds, rows = float(rows[0, 0]), rows[1:]
+    if keep_share < 1.0:
+        rng = np.random.default_rng(zlib.crc32(os.path.basename(wav).encode()))
+        rows = rows[rng.random(len(rows)) < keep_share]
     keys, seconds = rows[:, 0].astype(int), rows[:, 1] * step_seconds
     sounding = np.zeros(len(rows), np.float32)
     onset = np.zeros(len(rows), np.float32)
@@ -72,7 +77,7 @@ def gather(args):
         wavs += labelled_renders(folder)
     program = os.path.join(args.build, "band_sounding_features")
     with ThreadPoolExecutor(os.cpu_count()) as pool:
-        return np.vstack(list(pool.map(lambda w: rows_of(program, w), wavs)))
+        return np.vstack(list(pool.map(lambda w: rows_of(program, w, args.keep_share), wavs)))
 
 
 def inputs_of(features, ensemble, patch):
@@ -175,6 +180,7 @@ def main():
     parser.add_argument("renders")
     parser.add_argument("--share", type=float, default=0.15, help="of the renders, drawn at random")
     parser.add_argument("--whole", action="append", default=[], help="a folder whose renders are all taken")
+    parser.add_argument("--keep-share", type=float, default=1.0, help="of each render's rows, drawn at random")
     parser.add_argument("--most", type=int, default=2500000, help="rows at most, drawn at random")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=6)
