@@ -16,11 +16,11 @@
 // around the key (ActivationFeatures::bandPatch) and gives the sounding
 // again. Trained by train/band_sounding.py on renders no figure set uses;
 // on its validation rows it took the ensemble's sounding from an area
-// under the ROC curve of 0.9906 to 0.9965, and on the figure sets never
+// under the ROC curve of 0.9882 to 0.9958, and on the figure sets never
 // chosen on note F1 rose (held-out 0.917 -> 0.930, wider held-out 0.792
-// -> 0.835, example scores 0.718 -> 0.742) but for the corpus and a hum
-// (0.941 -> 0.930, 0.841 -> 0.840; train/README.md, "The sounding read
-// with the spectrum"). Its onset output made notes worse and is not read.
+// -> 0.851, example scores 0.718 -> 0.754, a hum 0.841 -> 0.860) but for
+// the corpus (0.941 -> 0.932; train/README.md, "The sounding read with
+// the spectrum"). Its onset output made notes worse and is not read.
 inline constexpr std::size_t bandSoundingInputs = activationFeatureCount + 2 + bandPatchSize;
 
 // The second sounding of rows rows (at most activationBatchRows): features
