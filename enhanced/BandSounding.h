@@ -18,7 +18,7 @@
 // on its validation rows it took the ensemble's sounding from an area
 // under the ROC curve of 0.9882 to 0.9958, and on the figure sets never
 // chosen on note F1 rose (held-out 0.917 -> 0.930, wider held-out 0.792
-// -> 0.851, example scores 0.718 -> 0.754, a hum 0.841 -> 0.860) but for
+// -> 0.851, example scores 0.718 -> 0.754, a hum 0.841 -> 0.863) but for
 // the corpus (0.941 -> 0.932; train/README.md, "The sounding read with
 // the spectrum"). Its onset output made notes worse and is not read.
 inline constexpr std::size_t bandSoundingInputs = activationFeatureCount + 2 + bandPatchSize;
