@@ -17,14 +17,15 @@ float logit(float probability) {
     return std::log(p / (1.0f - p));
 }
 
-} // namespace
-
-void bandSoundingInputsOf(const float* features, const Activation& ensemble, const float* patch, float* in) {
+// The network's inputs of one row, as its training reads them.
+void inputsOf(const float* features, const Activation& ensemble, const float* patch, float* in) {
     std::copy(features, features + activationFeatureCount, in);
     in[activationFeatureCount] = logit(ensemble.onset);
     in[activationFeatureCount + 1] = logit(ensemble.sounding);
     std::copy(patch, patch + bandPatchSize, in + activationFeatureCount + 2);
 }
+
+} // namespace
 
 void bandSoundings(const float* features, const Activation* ensemble, const float* patches, std::size_t rows,
                    float* sounding) {
@@ -32,7 +33,7 @@ void bandSoundings(const float* features, const Activation* ensemble, const floa
     rows = std::min(rows, activationBatchRows);
     for (std::size_t r = 0; r < rows; ++r) {
         float* in = standardised + r * inputs;
-        bandSoundingInputsOf(features + r * activationFeatureCount, ensemble[r], patches + r * bandPatchSize, in);
+        inputsOf(features + r * activationFeatureCount, ensemble[r], patches + r * bandPatchSize, in);
         for (std::size_t i = 0; i < inputs; ++i) in[i] = (in[i] - inputMean[i]) / inputSpread[i];
     }
     float first[activationBatchRows * hidden];

@@ -28,7 +28,3 @@ inline constexpr std::size_t bandSoundingInputs = activationFeatureCount + 2 + b
 // bandPatchSize apart.
 void bandSoundings(const float* features, const Activation* ensemble, const float* patches, std::size_t rows,
                    float* sounding);
-
-// The network's inputs of one row (bandSoundingInputs of them), as its
-// training reads them.
-void bandSoundingInputsOf(const float* features, const Activation& ensemble, const float* patch, float* inputs);

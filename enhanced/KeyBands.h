@@ -6,9 +6,9 @@
 
 // The spectrum's peak within each key's semitone (a log-frequency
 // spectrogram of one bin a key, max-pooled). The pitch estimator sums a
-// key's partials and takes found sounds out; the verdicts on notes that lie
-// on another note's partials also read the spectrum as it is, where a
-// partial that carries a note of its own stands out from its neighbours.
+// key's partials and takes found sounds out; the sounding's second reading
+// (enhanced/BandSounding) reads the spectrum as it is, where a note on
+// another note's partials still shows.
 class KeyBands {
 public:
     KeyBands(double binHz, int lowestKey, std::size_t keys, double highestHz, double tuningCents = 0.0);

@@ -7,9 +7,9 @@ and the spectrum's bands around the key (ActivationFeatures::bandPatch),
 and gives the sounding again. The script runs build/band_sounding_features
 on a random --share of the renders in a folder and on all of those in each
 --whole folder (note_data.py --keep renders, with their written notes
-beside them), labels the rows as
-note_data.py does (sounding where a written note of the key sounds; onset
-1 at a written start, falling to 0 at ONSET_REACH_SECONDS), keeps --most of
+beside them), labels the rows with note_data.py's key_labels (sounding
+where a written note of the key sounds; onset 1 at a written start,
+falling to 0 at its ONSET_REACH_SECONDS), keeps --most of
 them at random and trains, with every fifth seed's music kept for
 validation, a network of two tanh layers of --hidden units with two
 logistic outputs: the sounding and, as a second task that shows it where
@@ -37,10 +37,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "bench"))
 import note_figures as figures  # noqa: E402
+from note_data import key_labels  # noqa: E402
 from renders import labelled_renders, seed_of  # noqa: E402
 from voice_verdict import c_array  # noqa: E402
 
-ONSET_REACH_SECONDS = 0.03  # as note_data.py
 FEATURES = 56  # activationFeatureCount (enhanced/NoteActivation.h)
 PATCH = 183  # bandPatchSize
 FAMILIES = ["piano", "organ", "strings", "flute", "brass", "reed", "cello", "guitar"]
@@ -57,13 +57,7 @@ def rows_of(program, wav, keep_share):
         rng = np.random.default_rng(zlib.crc32(os.path.basename(wav).encode()))
         rows = rows[rng.random(len(rows)) < keep_share]
     keys, seconds = rows[:, 0].astype(int), rows[:, 1] * step_seconds
-    sounding = np.zeros(len(rows), np.float32)
-    onset = np.zeros(len(rows), np.float32)
-    for start, end, key in figures.midi_notes(wav[:-4] + ".mid"):
-        same = keys == key
-        sounding[same & (seconds >= start) & (seconds < end)] = 1.0
-        near = np.clip(1.0 - np.abs(seconds - start) / ONSET_REACH_SECONDS, 0.0, 1.0)
-        onset[same] = np.maximum(onset[same], near[same])
+    sounding, onset, _ = key_labels(keys, seconds, figures.midi_notes(wav[:-4] + ".mid"))
     family = next((i for i, f in enumerate(FAMILIES) if wav.endswith(f + ".wav")), -1)
     meta = np.column_stack([np.full(len(rows), seed_of(wav)), np.full(len(rows), family), sounding, onset])
     return np.hstack([meta, rows[:, 2:]]).astype(np.float32)

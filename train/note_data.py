@@ -213,15 +213,12 @@ def render_with_chorus(midi_path, wav_path, soundfont, rng):
 NEGATIVE_SHARE = 0.25
 
 
-def rows_of(program, wav, ref_notes, seed, rng):
-    """Labelled rows of one recording: the music's seed, key, step, sounding, onset, offset, weight, features."""
-    raw = subprocess.run([program, wav], capture_output=True, check=True).stdout
-    rows = np.frombuffer(raw, dtype="<f4").reshape(-1, 2 + FEATURES)
-    step_seconds, rows = float(rows[0, 0]), rows[1:]
-    keys, seconds = rows[:, 0].astype(int), rows[:, 1] * step_seconds
-    sounding = np.zeros(len(rows))
-    onset = np.zeros(len(rows))
-    offset = np.zeros(len(rows))
+def key_labels(keys, seconds, ref_notes):
+    """Of rows at keys and seconds: whether a written note of the key sounds, and how near one begins and
+    ends (1 at the moment, falling to 0 at ONSET_REACH_SECONDS)."""
+    sounding = np.zeros(len(keys))
+    onset = np.zeros(len(keys))
+    offset = np.zeros(len(keys))
     for start, end, key in ref_notes:
         same = keys == key
         sounding[same & (seconds >= start) & (seconds < end)] = 1.0
@@ -229,6 +226,16 @@ def rows_of(program, wav, ref_notes, seed, rng):
         onset[same] = np.maximum(onset[same], near[same])
         near = np.clip(1.0 - np.abs(seconds - end) / ONSET_REACH_SECONDS, 0.0, 1.0)
         offset[same] = np.maximum(offset[same], near[same])
+    return sounding, onset, offset
+
+
+def rows_of(program, wav, ref_notes, seed, rng):
+    """Labelled rows of one recording: the music's seed, key, step, sounding, onset, offset, weight, features."""
+    raw = subprocess.run([program, wav], capture_output=True, check=True).stdout
+    rows = np.frombuffer(raw, dtype="<f4").reshape(-1, 2 + FEATURES)
+    step_seconds, rows = float(rows[0, 0]), rows[1:]
+    keys, seconds = rows[:, 0].astype(int), rows[:, 1] * step_seconds
+    sounding, onset, offset = key_labels(keys, seconds, ref_notes)
     written = sum(np.ceil((end - start) / step_seconds) for start, end, _ in ref_notes)
     print(f"  sounding steps weighed: {sounding.sum():.0f} of {written:.0f}", flush=True)
     negative = (sounding == 0) & (onset == 0) & (offset == 0)
