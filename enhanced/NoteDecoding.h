@@ -63,8 +63,19 @@ struct DecodingSettings {
     // It lasts while the sounding probability stays at least holdThreshold
     // (dips up to bridgedSteps bridged), until the key's next onset: 0.5
     // ended notes early (0.731 / 0.495), 0.3 gave 0.757 / 0.515, 0.2 no
-    // more notes and worse ends.
-    float holdThreshold = 0.3f;
+    // more notes and worse ends. The sounding read with the spectrum
+    // (enhanced/BandSounding) holds a fading note lower: on the four tuning
+    // sets summed, the wider and the bass set, 0.4 gave 3.5584 / 2.9103,
+    // 0.8632 / 0.7597, 0.7533 / 0.6841; 0.3 3.5664 / 2.9191, 0.8656 /
+    // 0.7614, 0.7577 / 0.6903; 0.25 3.5731 / 2.9172, 0.8662 / 0.7613,
+    // 0.7617 / 0.6968; 0.2 3.5787 / 2.9165, 0.8660 / 0.7605, 0.7662 /
+    // 0.7011. With the unstruck-note verdict trained again on that
+    // sounding, 0.25 gave 3.5830 / 2.9231, 0.8686 / 0.7631, 0.7685 /
+    // 0.6996 against 0.3's 3.5773 / 2.9254, 0.8680 / 0.7634, 0.7646 /
+    // 0.6943: the ends of the wider set within 0.0005, the notes better on
+    // every set; 0.2 3.5877 / 2.9206, 0.8685 / 0.7621, 0.7721 / 0.7037,
+    // more notes for ends lost on both larger sets.
+    float holdThreshold = 0.25f;
     int bridgedSteps = 2;
     // It ends early at a peak of the offset probability of at least
     // offsetThreshold where the sound fades within releaseSeconds after it

@@ -71,8 +71,15 @@ struct UnstruckNoteSettings {
     double shortestEarlierSeconds = 0.06;
     // The probability the verdict needs: 0.4 gave 3.4553 / 0.8001 / 0.5964
     // on the sets above, 0.6 3.4512 / 0.7986 / 0.5979, 0.5 3.4564 / 0.8001
-    // / 0.5976 (with 26 signs).
-    float addThreshold = 0.5f;
+    // / 0.5976 (with 26 signs). Trained again on the sounding read with the
+    // spectrum (enhanced/BandSounding), which is surer of a legato voice,
+    // it wants less (four sets summed, wider, bass set; note F1 / with
+    // ends): 0.6 3.5664 / 2.9237, 0.8659 / 0.7622, 0.7607 / 0.6915; 0.5
+    // 3.5712 / 2.9238, 0.8672 / 0.7630, 0.7640 / 0.6946; 0.4 3.5773 /
+    // 2.9254, 0.8680 / 0.7634, 0.7646 / 0.6943; 0.35 3.5789 / 2.9260,
+    // 0.8682 / 0.7637, 0.7644 / 0.6933; 0.3 3.5778 / 2.9254, 0.8681 /
+    // 0.7635, 0.7640 / 0.6915. The most cautious within 0.002 of the best.
+    float addThreshold = 0.4f;
     // The start of the sound, where the note model's onset context (0.16 s
     // either side) tells a note from a partial best; the time before its
     // rise, where a note of the key that went on sounding would show; how

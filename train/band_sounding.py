@@ -19,7 +19,7 @@ by family, for the ensemble and for the network (with --compare also for
 the same network without the bands), and writes
 enhanced/BandSoundingModel.h and tests/enhanced/BandSoundingGolden.h.
 
-    train/band_sounding.py RENDERS [--share 0.15] [--whole FOLDER] [--keep-share 1] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
+    train/band_sounding.py RENDERS [--share 0.15] [--whole FOLDER] [--keep-share 1] [--whole-keep-share S] [--most 2500000] [--seed 1] [--epochs 6] [--hidden 64]
                            [--rows CACHE.npy] [--compare] [--build build]
 """
 import argparse
@@ -67,11 +67,13 @@ def gather(args):
     wavs = labelled_renders(args.renders)
     random.Random(args.seed).shuffle(wavs)
     wavs = wavs[:int(len(wavs) * args.share)]
-    for folder in args.whole:
-        wavs += labelled_renders(folder)
+    whole = [w for folder in args.whole for w in labelled_renders(folder)]
+    wavs += whole
     program = os.path.join(args.build, "band_sounding_features")
+    whole_keep_share = args.keep_share if args.whole_keep_share is None else args.whole_keep_share
+    shares = [args.keep_share] * (len(wavs) - len(whole)) + [whole_keep_share] * len(whole)
     with ThreadPoolExecutor(os.cpu_count()) as pool:
-        return np.vstack(list(pool.map(lambda w: rows_of(program, w, args.keep_share), wavs)))
+        return np.vstack(list(pool.map(lambda w, s: rows_of(program, w, s), wavs, shares)))
 
 
 def inputs_of(features, ensemble, patch):
@@ -175,6 +177,7 @@ def main():
     parser.add_argument("--share", type=float, default=0.15, help="of the renders, drawn at random")
     parser.add_argument("--whole", action="append", default=[], help="a folder whose renders are all taken")
     parser.add_argument("--keep-share", type=float, default=1.0, help="of each render's rows, drawn at random")
+    parser.add_argument("--whole-keep-share", type=float, help="of each --whole render's rows (default --keep-share)")
     parser.add_argument("--most", type=int, default=2500000, help="rows at most, drawn at random")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--epochs", type=int, default=6)
