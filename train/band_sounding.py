@@ -66,14 +66,12 @@ def rows_of(program, wav, keep_share):
 def gather(args):
     wavs = labelled_renders(args.renders)
     random.Random(args.seed).shuffle(wavs)
-    wavs = wavs[:int(len(wavs) * args.share)]
-    whole = [w for folder in args.whole for w in labelled_renders(folder)]
-    wavs += whole
-    program = os.path.join(args.build, "band_sounding_features")
     whole_keep_share = args.keep_share if args.whole_keep_share is None else args.whole_keep_share
-    shares = [args.keep_share] * (len(wavs) - len(whole)) + [whole_keep_share] * len(whole)
+    chosen = [(w, args.keep_share) for w in wavs[:int(len(wavs) * args.share)]]
+    chosen += [(w, whole_keep_share) for folder in args.whole for w in labelled_renders(folder)]
+    program = os.path.join(args.build, "band_sounding_features")
     with ThreadPoolExecutor(os.cpu_count()) as pool:
-        return np.vstack(list(pool.map(lambda w, s: rows_of(program, w, s), wavs, shares)))
+        return np.vstack(list(pool.map(lambda pair: rows_of(program, *pair), chosen)))
 
 
 def inputs_of(features, ensemble, patch):
